@@ -1,0 +1,43 @@
+// Atomic replacement of a file: the new content goes to a temporary file in the same folder,
+// which is flushed to disk and renamed over the old file only by Commit. Until then, and whenever
+// anything fails, the old file stays whole. The temporary file is created exclusively and never
+// through a symbolic link, and the rename replaces a link rather than what it points to.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();  // an uncommitted file is abandoned
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Starts the replacement of path. Fails when the folder cannot take a new file, or when the
+  // existing file may not be written (it stays read-only, as it would when opened for writing).
+  bool Create(const std::string& path);
+  bool Write(const void* data, std::size_t size);
+  // Flushes, syncs and renames; false (and the old file untouched) when any of that fails.
+  bool Commit();
+  // Throws the temporary file away; the old file stays.
+  void Abandon();
+
+  bool IsOpen() const { return descriptor_ >= 0; }
+  // errno of the first failure, 0 when none.
+  int Error() const { return error_; }
+
+ private:
+  bool Flush();
+  bool Fail(int error);
+
+  std::string path_;
+  std::string temporaryPath_;
+  std::string buffer_;
+  int descriptor_ = -1;
+  int error_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,101 @@
+#include "platform/TextFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdarg>
+
+namespace platform {
+
+TextReader::~TextReader() { Close(); }
+
+bool TextReader::Open(const std::string& path, Links links) {
+  Close();
+  int flags = O_RDONLY | O_CLOEXEC;
+  if (links == Links::kRefuse) flags |= O_NOFOLLOW;
+  const int descriptor = ::open(path.c_str(), flags);
+  if (descriptor < 0) return false;
+  file_ = ::fdopen(descriptor, "rb");
+  if (file_ == nullptr) {
+    ::close(descriptor);
+    return false;
+  }
+  return true;
+}
+
+void TextReader::Close() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+}
+
+int TextReader::Next() {
+  const int c = std::getc(file_);
+  if (c != '\r') return c;
+  const int following = std::getc(file_);
+  if (following == '\n') return '\n';
+  if (following != EOF) std::ungetc(following, file_);
+  return '\r';
+}
+
+bool TextReader::ReadLine(char* buffer, std::size_t size) {
+  if (file_ == nullptr || size == 0) return false;
+  std::size_t length = 0;
+  while (length + 1 < size) {
+    const int c = Next();
+    if (c == EOF) break;
+    buffer[length++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[length] = '\0';
+  return length > 0;
+}
+
+bool TextReader::ReadWholeLine(std::string& line) {
+  line.clear();
+  if (file_ == nullptr) return false;
+  bool readAny = false;
+  for (int c = Next(); c != EOF; c = Next()) {
+    readAny = true;
+    if (line.size() < kWholeLineLimit) line.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  return readAny;
+}
+
+bool TextWriter::Print(const char* format, ...) {
+  char small[512];
+  va_list arguments;
+  va_start(arguments, format);
+  va_list again;
+  va_copy(again, arguments);
+  const int wanted = std::vsnprintf(small, sizeof small, format, arguments);
+  va_end(arguments);
+  bool written = false;
+  if (wanted < 0) {
+    written = false;
+  } else if (static_cast<std::size_t>(wanted) < sizeof small) {
+    written = Write(std::string_view(small, static_cast<std::size_t>(wanted)));
+  } else {
+    std::string large(static_cast<std::size_t>(wanted) + 1, '\0');
+    std::vsnprintf(large.data(), large.size(), format, again);
+    large.pop_back();
+    written = Write(large);
+  }
+  va_end(again);
+  return written;
+}
+
+bool TextWriter::Write(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t feed = text.find('\n', start);
+    if (feed == std::string_view::npos) return file_.Write(text.data() + start, text.size() - start);
+    if (!file_.Write(text.data() + start, feed - start) || !file_.Write("\r\n", 2)) return false;
+    start = feed + 1;
+  }
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+#include "stockdata/CacheFolder.h"
+
+#include <dirent.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/Clock.h"
+#include "platform/FileTimes.h"
+
+namespace stockdata {
+
+namespace {
+
+constexpr mode_t kEveryone = 0777;
+constexpr std::int64_t kTicksPerSecond = 10000000;  // 100-nanosecond units
+
+// What is created inside is readable and writable by every local user.
+bool OpenToEveryone(const char* folder) {
+  if (::chmod(folder, kEveryone) != 0) return false;
+  const std::unique_ptr<std::remove_pointer_t<acl_t>, int (*)(void*)> acl(
+      acl_from_text("u::rwx,g::rwx,o::rwx,m::rwx"), acl_free);
+  if (!acl) return false;
+  if (acl_set_file(folder, ACL_TYPE_DEFAULT, acl.get()) == 0) return true;
+  // A file system without access lists has only the mode bits, which already say it all.
+  return errno == ENOTSUP;
+}
+
+bool IsCacheFileName(std::string_view name) {
+  return name.size() >= 5 && name.front() == '_' && name.substr(name.size() - 4) == ".txt";
+}
+
+}  // namespace
+
+bool CreateCacheFolder(std::string_view programDirectory, platform::PathText& cacheFolder) {
+  const std::string directory(programDirectory);
+  cacheFolder = platform::FormatPath("%sPellorTemp/", directory.c_str());
+  if (::mkdir(cacheFolder.c_str(), kEveryone) != 0) {
+    if (errno != EEXIST) return false;
+    struct stat existing {};
+    return ::stat(cacheFolder.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode);
+  }
+  return OpenToEveryone(cacheFolder.c_str());
+}
+
+bool NeedsRefresh(const std::string& path) {
+  const auto written = platform::LastWriteTime(path);
+  if (!written) return true;
+  const auto age = static_cast<std::uint64_t>(
+      platform::HundredNanoseconds(platform::CurrentClock().Now()) -
+      platform::HundredNanoseconds(*written));
+  // Unsigned, so a last write in the future is a huge age: stale.
+  return age / kTicksPerSecond >= kFreshSeconds;
+}
+
+void PurgeCache(std::string_view cacheFolder, bool all) {
+  const std::string folder(cacheFolder);
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+  if (!listing) return;
+  while (const dirent* found = ::readdir(listing.get())) {
+    const std::string_view name = found->d_name;
+    if (!IsCacheFileName(name)) continue;
+    platform::PathText path;
+    // A cut path would name some other file.
+    if (!path.Format("%s%s", folder.c_str(), found->d_name)) continue;
+    // unlinkat removes a symbolic link itself, never what it points to.
+    if (all || NeedsRefresh(path.str())) ::unlinkat(::dirfd(listing.get()), found->d_name, 0);
+  }
+}
+
+}  // namespace stockdata

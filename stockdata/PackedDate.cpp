@@ -1,0 +1,14 @@
+#include "stockdata/PackedDate.h"
+
+#include "platform/LocalTime.h"
+
+namespace stockdata {
+
+PackedDate PackedDateOf(const std::tm& time) {
+  return MakePackedDate(static_cast<unsigned>(time.tm_year + 1900 - kPackedYearBase),
+                        static_cast<unsigned>(time.tm_mon + 1), static_cast<unsigned>(time.tm_mday));
+}
+
+PackedDate TodayPackedDate() { return PackedDateOf(platform::LocalNow()); }
+
+}  // namespace stockdata

@@ -1,0 +1,154 @@
+#include "stockdata/StockBackup.h"
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Path.h"
+#include "stockdata/Fundamentals.h"
+#include "stockdata/TextFields.h"
+
+namespace stockdata {
+
+namespace {
+
+constexpr int kStockFields = 9;
+constexpr std::string_view kStockDelimiters = "\n\r\t ";
+constexpr std::string_view kBowDelimiters = "\",\n\t";
+constexpr int kBowHeadingLines = 2;
+constexpr int kCategories = 16;
+
+// One stocks.txt line; missing fields count as 0.
+struct StockLine {
+  std::string_view symbol;
+  std::int32_t number[kStockFields + 1] = {};  // fields 2 to 9, by field number
+};
+
+bool ParseStockLine(const std::string& text, StockLine& line) {
+  FieldSplitter fields(text);
+  const auto symbol = fields.Next(kStockDelimiters);
+  if (!symbol) return false;
+  line.symbol = *symbol;
+  for (int field = 2; field <= kStockFields; ++field) {
+    const auto value = fields.Next(kStockDelimiters);
+    if (!value) break;
+    line.number[field] = ParseInteger(*value);
+  }
+  return true;
+}
+
+// The handheld-owned values shared by the daily and the weekly entry of a line.
+void ApplyHandheldValues(const StockLine& line, std::uint16_t valueBits, std::uint32_t settingB,
+                         StockEntry& entry) {
+  const std::int32_t category = line.number[2];
+  entry.category = category >= 0 && category < kCategories ? category : 0;
+  entry.dateAdded = static_cast<PackedDate>(line.number[3]);
+  entry.kindFlags = static_cast<std::uint16_t>((entry.kindFlags & ~kHandheldValueBits) | valueBits);
+  entry.settingB = settingB;
+  entry.settingC = static_cast<std::uint32_t>(line.number[6]);
+  entry.settingD = static_cast<std::uint32_t>(line.number[7]);
+  entry.settingA = static_cast<std::uint32_t>(line.number[9]);
+}
+
+void AppendBackupLine(const StockLine& line, StockList& dailyList, StockList* weeklyList) {
+  const Symbol symbol(line.symbol);
+  // Only the handheld's bits 8-13 are ever written; other bits of a hand-edited file would turn
+  // the entry into something else (a weekly entry, a price scale) and are dropped.
+  const auto flags = static_cast<std::uint16_t>(line.number[5] & kHandheldBits);
+  std::uint16_t valueBits = flags & kHandheldValueBits;
+  std::uint32_t settingB = static_cast<std::uint32_t>(line.number[8]);
+  if (valueBits == 0 && settingB == 0) {
+    valueBits = kHandheldValueDefault;
+    settingB = kSettingBDefault;
+  }
+
+  StockEntry daily(symbol.view(), flags, static_cast<std::uint32_t>(line.number[4]), 0);
+  ApplyHandheldValues(line, valueBits, settingB, daily);
+  StockEntry weekly(symbol.view(), kWeeklyKind, 0, 0);
+  ApplyHandheldValues(line, valueBits, settingB, weekly);
+  AppendStock(dailyList, weeklyList, daily, weekly);
+}
+
+void MergeBowLine(const std::string& text, StockList& dailyList, StockList* weeklyList,
+                  bool& endOfTable) {
+  FieldSplitter fields(text);
+  const auto first = fields.Next(kBowDelimiters);
+  if (!first) {
+    endOfTable = true;
+    return;
+  }
+  const Symbol symbol(*first);
+  int index = dailyList.FindBySymbol(symbol.view());
+  if (index < 0) {
+    AppendStock(dailyList, weeklyList, StockEntry(symbol.view(), kDailyKind, 0, 1),
+                StockEntry(symbol.view(), kWeeklyKind, 0, 1));
+    index = dailyList.FindBySymbol(symbol.view());
+    if (index < 0) return;
+  }
+
+  Fundamentals& fundamentals = dailyList[index].fundamentals;
+  int number = 1;
+  for (auto field = fields.Next(kBowDelimiters); field; field = fields.Next(kBowDelimiters)) {
+    switch (++number) {
+      case 5:
+        fundamentals.bowByteC = static_cast<std::uint8_t>(ParseInteger(*field));
+        break;
+      case 10:
+        fundamentals.bowValueA = static_cast<std::int16_t>(RoundHalfAway(ParseDecimal(*field) * 100));
+        break;
+      case 11:
+        fundamentals.bowValueB = static_cast<std::int16_t>(RoundHalfAway(ParseDecimal(*field) * 100));
+        break;
+      case 15:
+        fundamentals.industry.Assign(*field);
+        break;
+      case 16:
+        fundamentals.bowByteA = static_cast<std::uint8_t>(ParseInteger(*field));
+        break;
+      case 18:
+        fundamentals.bowByteB = static_cast<std::uint8_t>(ParseInteger(*field));
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+void MergeBowFile(const char* bowPath, StockList& dailyList, StockList* weeklyList) {
+  platform::TextReader bow;
+  if (!bow.Open(bowPath)) return;
+  // Lines are read whole: a long line read in pieces would have its tail taken for a stock.
+  std::string line;
+  for (int heading = 0; heading < kBowHeadingLines; ++heading) {
+    if (!bow.ReadWholeLine(line)) return;
+  }
+  bool endOfTable = false;
+  while (!endOfTable && bow.ReadWholeLine(line)) MergeBowLine(line, dailyList, weeklyList, endOfTable);
+}
+
+}  // namespace
+
+void ReadStockBackup(std::string_view directory, const char* bowPath, StockList& dailyList,
+                     StockList* weeklyList) {
+  platform::TextReader backup;
+  if (!backup.Open(platform::JoinPath(directory, "stocks.txt").str())) return;
+  std::string text;
+  while (backup.ReadWholeLine(text)) {
+    StockLine line;
+    if (ParseStockLine(text, line)) AppendBackupLine(line, dailyList, weeklyList);
+  }
+  backup.Close();
+  if (bowPath != nullptr) MergeBowFile(bowPath, dailyList, weeklyList);
+}
+
+bool WriteStockLine(platform::TextWriter& out, const StockEntry& dailyEntry) {
+  return out.Print("%s %d %d %d %d %d %d %d %d\n", dailyEntry.symbol.c_str(), dailyEntry.category,
+                   static_cast<unsigned>(dailyEntry.dateAdded),
+                   static_cast<std::int32_t>(dailyEntry.recordId),
+                   dailyEntry.kindFlags & kHandheldBits,
+                   static_cast<std::int32_t>(dailyEntry.settingC),
+                   static_cast<std::int32_t>(dailyEntry.settingD),
+                   static_cast<std::int32_t>(dailyEntry.settingB),
+                   static_cast<std::int32_t>(dailyEntry.settingA));
+}
+
+}  // namespace stockdata

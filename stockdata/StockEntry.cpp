@@ -1,0 +1,50 @@
+#include "stockdata/StockEntry.h"
+
+#include <tuple>
+
+namespace stockdata {
+
+StockEntry::StockEntry(std::uint16_t kind) : kindFlags(kind) {}
+
+StockEntry::StockEntry(std::string_view symbolText, std::uint16_t kindWord,
+                       std::uint32_t recordIdValue, std::uint8_t fromBowValue)
+    : symbol(symbolText), kindFlags(kindWord), recordId(recordIdValue), fromBow(fromBowValue) {}
+
+int StockEntry::FirstUploadIndex() const {
+  const int count = bars.Size();
+  if (count == 0) return 0;
+
+  const PackedDate last = bars[count - 1].date;
+  int year = static_cast<int>(YearField(last));
+  int month = static_cast<int>(MonthOf(last));
+  const int day = static_cast<int>(DayOf(last));
+  if (IsWeekly()) {
+    year -= 3;
+  } else if (month >= 7) {  // 18 months back; the day may name one the month does not have
+    year -= 1;
+    month -= 6;
+  } else {
+    year -= 2;
+    month += 6;
+  }
+  const auto cutOff = std::make_tuple(year, month, day);
+
+  for (int i = count - 1; i >= 0; --i) {
+    const PackedDate date = bars[i].date;
+    const auto fields = std::make_tuple(static_cast<int>(YearField(date)),
+                                        static_cast<int>(MonthOf(date)),
+                                        static_cast<int>(DayOf(date)));
+    if (IsNoDate(date) || fields < cutOff) return i + 1;
+  }
+  return 0;
+}
+
+void StockEntry::SetNotes(const StockNote* run, int count) {
+  notes.RemoveAll();
+  for (int i = 0; i < count; ++i) {
+    if (!run[i].IsValid()) continue;
+    if (!notes.InsertAt(notes.Size(), 1, run[i])) break;
+  }
+}
+
+}  // namespace stockdata
