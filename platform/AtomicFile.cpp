@@ -45,8 +45,8 @@ bool AtomicFile::Create(const std::string& path) {
 
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     temporaryPath_ = TemporaryName(path);
-    descriptor_ = ::open(temporaryPath_.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    descriptor_ =
+        ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor_ >= 0) break;
     if (errno != EEXIST) break;
   }

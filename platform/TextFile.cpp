@@ -91,7 +91,8 @@ bool TextWriter::Write(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t feed = text.find('\n', start);
-    if (feed == std::string_view::npos) return file_.Write(text.data() + start, text.size() - start);
+    if (feed == std::string_view::npos)
+      return file_.Write(text.data() + start, text.size() - start);
     if (!file_.Write(text.data() + start, feed - start) || !file_.Write("\r\n", 2)) return false;
     start = feed + 1;
   }

@@ -50,9 +50,9 @@ bool CreateCacheFolder(std::string_view programDirectory, platform::PathText& ca
 bool NeedsRefresh(const std::string& path) {
   const auto written = platform::LastWriteTime(path);
   if (!written) return true;
-  const auto age = static_cast<std::uint64_t>(
-      platform::HundredNanoseconds(platform::CurrentClock().Now()) -
-      platform::HundredNanoseconds(*written));
+  const auto age =
+      static_cast<std::uint64_t>(platform::HundredNanoseconds(platform::CurrentClock().Now()) -
+                                 platform::HundredNanoseconds(*written));
   // Unsigned, so a last write in the future is a huge age: stale.
   return age / kTicksPerSecond >= kFreshSeconds;
 }

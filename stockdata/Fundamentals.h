@@ -13,9 +13,9 @@ namespace stockdata {
 // A number that is not available.
 inline constexpr std::int32_t kNoValue = 0x10000000;
 
-inline constexpr int kQuarters = 8;       // the eight latest quarters, newest first
-inline constexpr int kQuarterDates = 4;   // dates of quarterSales[0..3]
-inline constexpr int kYears = 5;          // the five latest fiscal years, newest first
+inline constexpr int kQuarters = 8;      // the eight latest quarters, newest first
+inline constexpr int kQuarterDates = 4;  // dates of quarterSales[0..3]
+inline constexpr int kYears = 5;         // the five latest fiscal years, newest first
 
 struct Fundamentals {
   Fundamentals();  // the defaults of a new stock
@@ -36,8 +36,8 @@ struct Fundamentals {
   std::uint16_t reservedB;
   PackedDate quarterDates[kQuarterDates];
   PackedDate annualDates[kYears];
-  platform::FixedText<48> industry;      // "-" when none
-  platform::FixedText<48> companyName;   // "-" when none
+  platform::FixedText<48> industry;     // "-" when none
+  platform::FixedText<48> companyName;  // "-" when none
   std::uint8_t bowByteA;
   std::uint8_t bowByteB;
   std::uint8_t bowByteC;

@@ -89,8 +89,8 @@ void ParseFundamentalsLine(std::string_view line, Fundamentals& f) {
     }
   }
   for (int k = 0; k < kYears; ++k) {
-    if (!(in.Date(f.annualDates[k]) && in.Number(f.annualEps[k]) &&
-          in.Number(f.annualSales[k]) && in.Number(f.annualMargin[k]))) {
+    if (!(in.Date(f.annualDates[k]) && in.Number(f.annualEps[k]) && in.Number(f.annualSales[k]) &&
+          in.Number(f.annualMargin[k]))) {
       return;
     }
   }

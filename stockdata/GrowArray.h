@@ -99,8 +99,7 @@ bool GrowArray<T>::SetSize(std::int32_t n) {
   }
   if (n > capacity_) {
     const std::int64_t capacity = GrownCapacity(capacity_, n);
-    if (capacity > INT32_MAX ||
-        static_cast<std::uint64_t>(capacity) > SIZE_MAX / sizeof(T)) {
+    if (capacity > INT32_MAX || static_cast<std::uint64_t>(capacity) > SIZE_MAX / sizeof(T)) {
       return false;
     }
     T* grown = static_cast<T*>(

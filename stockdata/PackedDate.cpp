@@ -6,7 +6,8 @@ namespace stockdata {
 
 PackedDate PackedDateOf(const std::tm& time) {
   return MakePackedDate(static_cast<unsigned>(time.tm_year + 1900 - kPackedYearBase),
-                        static_cast<unsigned>(time.tm_mon + 1), static_cast<unsigned>(time.tm_mday));
+                        static_cast<unsigned>(time.tm_mon + 1),
+                        static_cast<unsigned>(time.tm_mday));
 }
 
 PackedDate TodayPackedDate() { return PackedDateOf(platform::LocalNow()); }

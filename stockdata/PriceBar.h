@@ -9,10 +9,10 @@
 namespace stockdata {
 
 struct PriceBar {
-  std::uint32_t volume = 0;         // in hundreds
+  std::uint32_t volume = 0;  // in hundreds
   std::uint32_t volumeAverage = 0;
-  PackedDate date = 0;              // year field 0: an empty bar
-  std::uint16_t open = 0;           // prices are scaled by the stock's price unit
+  PackedDate date = 0;     // year field 0: an empty bar
+  std::uint16_t open = 0;  // prices are scaled by the stock's price unit
   std::uint16_t close = 0;
   std::uint16_t high = 0;
   std::uint16_t low = 0;

@@ -93,10 +93,12 @@ void MergeBowLine(const std::string& text, StockList& dailyList, StockList* week
         fundamentals.bowByteC = static_cast<std::uint8_t>(ParseInteger(*field));
         break;
       case 10:
-        fundamentals.bowValueA = static_cast<std::int16_t>(RoundHalfAway(ParseDecimal(*field) * 100));
+        fundamentals.bowValueA =
+            static_cast<std::int16_t>(RoundHalfAway(ParseDecimal(*field) * 100));
         break;
       case 11:
-        fundamentals.bowValueB = static_cast<std::int16_t>(RoundHalfAway(ParseDecimal(*field) * 100));
+        fundamentals.bowValueB =
+            static_cast<std::int16_t>(RoundHalfAway(ParseDecimal(*field) * 100));
         break;
       case 15:
         fundamentals.industry.Assign(*field);
@@ -122,7 +124,8 @@ void MergeBowFile(const char* bowPath, StockList& dailyList, StockList* weeklyLi
     if (!bow.ReadWholeLine(line)) return;
   }
   bool endOfTable = false;
-  while (!endOfTable && bow.ReadWholeLine(line)) MergeBowLine(line, dailyList, weeklyList, endOfTable);
+  while (!endOfTable && bow.ReadWholeLine(line))
+    MergeBowLine(line, dailyList, weeklyList, endOfTable);
 }
 
 }  // namespace
@@ -141,14 +144,13 @@ void ReadStockBackup(std::string_view directory, const char* bowPath, StockList&
 }
 
 bool WriteStockLine(platform::TextWriter& out, const StockEntry& dailyEntry) {
-  return out.Print("%s %d %d %d %d %d %d %d %d\n", dailyEntry.symbol.c_str(), dailyEntry.category,
-                   static_cast<unsigned>(dailyEntry.dateAdded),
-                   static_cast<std::int32_t>(dailyEntry.recordId),
-                   dailyEntry.kindFlags & kHandheldBits,
-                   static_cast<std::int32_t>(dailyEntry.settingC),
-                   static_cast<std::int32_t>(dailyEntry.settingD),
-                   static_cast<std::int32_t>(dailyEntry.settingB),
-                   static_cast<std::int32_t>(dailyEntry.settingA));
+  return out.Print(
+      "%s %d %d %d %d %d %d %d %d\n", dailyEntry.symbol.c_str(), dailyEntry.category,
+      static_cast<unsigned>(dailyEntry.dateAdded), static_cast<std::int32_t>(dailyEntry.recordId),
+      dailyEntry.kindFlags & kHandheldBits, static_cast<std::int32_t>(dailyEntry.settingC),
+      static_cast<std::int32_t>(dailyEntry.settingD),
+      static_cast<std::int32_t>(dailyEntry.settingB),
+      static_cast<std::int32_t>(dailyEntry.settingA));
 }
 
 }  // namespace stockdata

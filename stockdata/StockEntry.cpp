@@ -31,9 +31,9 @@ int StockEntry::FirstUploadIndex() const {
 
   for (int i = count - 1; i >= 0; --i) {
     const PackedDate date = bars[i].date;
-    const auto fields = std::make_tuple(static_cast<int>(YearField(date)),
-                                        static_cast<int>(MonthOf(date)),
-                                        static_cast<int>(DayOf(date)));
+    const auto fields =
+        std::make_tuple(static_cast<int>(YearField(date)), static_cast<int>(MonthOf(date)),
+                        static_cast<int>(DayOf(date)));
     if (IsNoDate(date) || fields < cutOff) return i + 1;
   }
   return 0;

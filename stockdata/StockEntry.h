@@ -65,11 +65,11 @@ struct StockEntry {
   std::uint16_t priceMin = 0;
   std::uint16_t strengthScale = 0;
 
-  GrowArray<PriceBar> bars;  // oldest first
-  std::int32_t category = 0;  // watch list 0-15; -1 marks a stock deleted on the handheld
+  GrowArray<PriceBar> bars;    // oldest first
+  std::int32_t category = 0;   // watch list 0-15; -1 marks a stock deleted on the handheld
   std::uint32_t recordId = 0;  // 0: not yet on the handheld
   Fundamentals fundamentals;
-  std::uint8_t fromBow = 0;  // added from the BoW file and not reported by the handheld
+  std::uint8_t fromBow = 0;    // added from the BoW file and not reported by the handheld
   GrowArray<StockNote> notes;  // daily entries only
   platform::FixedText<64> latestCloseText;
 };

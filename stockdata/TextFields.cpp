@@ -80,7 +80,8 @@ double ParseDecimal(std::string_view field) {
   if (error == std::errc::result_out_of_range) {
     const std::string_view number = field.substr(start, i - start);
     const std::size_t exponent = number.find_first_of("eE");
-    if (exponent != std::string_view::npos && number.find('-', exponent) != std::string_view::npos) {
+    if (exponent != std::string_view::npos &&
+        number.find('-', exponent) != std::string_view::npos) {
       return 0.0;  // too small to tell from zero
     }
     return number.front() == '-' ? -HUGE_VAL : HUGE_VAL;
