@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -15,6 +16,11 @@ bool TextReader::Open(const std::string& path, Links links) {
   if (links == Links::kRefuse) flags |= O_NOFOLLOW;
   const int descriptor = ::open(path.c_str(), flags);
   if (descriptor < 0) return false;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(descriptor);
+    return false;
+  }
   file_ = ::fdopen(descriptor, "rb");
   if (file_ == nullptr) {
     ::close(descriptor);

@@ -24,7 +24,8 @@ class TextReader {
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
-  // With Links::kRefuse a symbolic link is not opened (files in shared folders).
+  // With Links::kRefuse a symbolic link is not opened (files in shared folders). A folder is
+  // never opened.
   bool Open(const std::string& path, Links links = Links::kFollow);
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
