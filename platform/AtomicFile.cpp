@@ -27,6 +27,16 @@ std::string TemporaryName(const std::string& path) {
   return DirectoryPart(path) + "." + std::string(FileNamePart(path)) + suffix;
 }
 
+// Makes the rename itself durable; a folder that cannot be synced still holds the new file.
+void SyncFolder(const std::string& path) {
+  const std::string folder = DirectoryPart(path);
+  const int descriptor =
+      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  ::fsync(descriptor);
+  ::close(descriptor);
+}
+
 }  // namespace
 
 AtomicFile::~AtomicFile() { Abandon(); }
@@ -56,7 +66,7 @@ bool AtomicFile::Create(const std::string& path) {
     return Fail(error);
   }
   // A replaced file keeps the permissions its owner gave it.
-  if (exists && S_ISREG(existing.st_mode)) ::fchmod(descriptor_, existing.st_mode & 07777);
+  if (exists && S_ISREG(existing.st_mode)) ::fchmod(descriptor_, existing.st_mode & 0777);
   buffer_.clear();
   buffer_.reserve(kBufferSize);
   return true;
@@ -101,6 +111,7 @@ bool AtomicFile::Commit() {
     return false;
   }
   temporaryPath_.clear();
+  SyncFolder(path_);
   return true;
 }
 

@@ -12,12 +12,16 @@ TextReader::~TextReader() { Close(); }
 
 bool TextReader::Open(const std::string& path, Links links) {
   Close();
-  int flags = O_RDONLY | O_CLOEXEC;
-  if (links == Links::kRefuse) flags |= O_NOFOLLOW;
+  // In a shared folder only a regular file is read: a planted pipe must not block the reader,
+  // so the open itself does not wait.
+  const bool shared = links == Links::kRefuse;
+  const int flags = O_RDONLY | O_CLOEXEC | (shared ? O_NOFOLLOW | O_NONBLOCK : 0);
   const int descriptor = ::open(path.c_str(), flags);
   if (descriptor < 0) return false;
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+  const bool readable = ::fstat(descriptor, &status) == 0 && !S_ISDIR(status.st_mode) &&
+                        (!shared || S_ISREG(status.st_mode));
+  if (!readable || (shared && ::fcntl(descriptor, F_SETFL, O_RDONLY) != 0)) {
     ::close(descriptor);
     return false;
   }

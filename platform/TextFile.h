@@ -24,8 +24,8 @@ class TextReader {
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
-  // With Links::kRefuse a symbolic link is not opened (files in shared folders). A folder is
-  // never opened.
+  // With Links::kRefuse (files in shared folders) only a regular file is opened, never a
+  // symbolic link or a pipe. A folder is never opened.
   bool Open(const std::string& path, Links links = Links::kFollow);
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
