@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/AtomicFile.h"
+#include "platform/tests/Sandbox.h"
+
+namespace platform {
+namespace {
+
+// More than the file's own buffer, so part of it reaches the temporary file before Commit.
+std::string LargeContent() {
+  std::string content;
+  for (int i = 0; content.size() < 200 * 1024; ++i) content += "line " + std::to_string(i) + "\n";
+  return content;
+}
+
+bool WriteText(AtomicFile& file, const std::string& text) {
+  return file.Write(text.data(), text.size());
+}
+
+// Caps the size of files this process may write, with SIGXFSZ ignored so that write fails with
+// EFBIG instead of killing the test; both come back on destruction.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_), 0);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+};
+
+class AtomicFileTest : public testsupport::Sandbox {
+ protected:
+  // The names in the sandbox, sorted; a leftover temporary file shows up here.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Root()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  using Names = std::vector<std::string>;
+};
+
+TEST_F(AtomicFileTest, ReplacementAppearsOnlyAtCommit) {
+  const std::string content = LargeContent();
+  struct Case {
+    const char* what;
+    bool oldFileExists;
+  };
+  for (const Case c : {Case{"replacing a file", true}, Case{"making a new file", false}}) {
+    SCOPED_TRACE(c.what);
+    if (c.oldFileExists) WriteFile("data.txt", "old content\n");
+
+    AtomicFile file;
+    ASSERT_TRUE(file.Create(PathOf("data.txt")));
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_TRUE(WriteText(file, content));
+    EXPECT_EQ(Exists("data.txt"), c.oldFileExists);
+    if (c.oldFileExists) {
+      EXPECT_EQ(ReadFile("data.txt"), "old content\n");
+    }
+
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(file.Error(), 0);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(ReadFile("data.txt"), content);
+    EXPECT_EQ(Entries(), Names{"data.txt"});
+    std::filesystem::remove(PathOf("data.txt"));
+  }
+}
+
+TEST_F(AtomicFileTest, AbandonedReplacementLeavesOldFileWhole) {
+  const std::string content = LargeContent();
+  struct Case {
+    const char* what;
+    std::function<void(std::unique_ptr<AtomicFile>&)> giveUp;
+  };
+  const Case cases[] = {
+      {"Abandon", [](std::unique_ptr<AtomicFile>& file) { file->Abandon(); }},
+      {"destruction", [](std::unique_ptr<AtomicFile>& file) { file.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("data.txt", "old content\n");
+    auto file = std::make_unique<AtomicFile>();
+    ASSERT_TRUE(file->Create(PathOf("data.txt")));
+    EXPECT_TRUE(WriteText(*file, content));
+
+    c.giveUp(file);
+    if (file) {
+      // Nothing left to commit: a late Commit or Write must not bring the new content back.
+      EXPECT_FALSE(file->IsOpen());
+      EXPECT_FALSE(WriteText(*file, "more"));
+      EXPECT_FALSE(file->Commit());
+    }
+    EXPECT_EQ(ReadFile("data.txt"), "old content\n");
+    EXPECT_EQ(Entries(), Names{"data.txt"});
+  }
+}
+
+TEST_F(AtomicFileTest, CreateFailsWhereNoFileCanBeMade) {
+  WriteFile("plain", "a file, not a folder");
+  ASSERT_EQ(::mkdir(PathOf("folder").c_str(), 0755), 0);
+
+  struct Case {
+    const char* what;
+    std::string path;
+    int error;
+  };
+  const Case cases[] = {
+      {"missing folder", PathOf("missing/data.txt"), ENOENT},
+      {"folder part is a regular file", PathOf("plain/data.txt"), ENOTDIR},
+      {"target is a folder", PathOf("folder"), EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AtomicFile file;
+    EXPECT_FALSE(file.Create(c.path));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(file.Error(), c.error);
+    EXPECT_FALSE(WriteText(file, "text"));
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(ReadFile("plain"), "a file, not a folder");
+    EXPECT_TRUE(std::filesystem::is_directory(PathOf("folder")));
+    EXPECT_EQ(Entries(), (Names{"folder", "plain"}));
+  }
+}
+
+TEST_F(AtomicFileTest, WriteFailureLeavesOldFileWhole) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+    bool writeFails;  // else only Commit finds out
+  };
+  const Case cases[] = {
+      {"fails at Commit while buffered", 8 * 1024, false},
+      {"fails in Write once the buffer is full", 300 * 1024, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("data.txt", "old content\n");
+    AtomicFile file;
+    bool created = false;
+    bool written = false;
+    bool committed = false;
+    {
+      // Only the calls under test run with the cap; the checks run without it.
+      FileSizeLimit limit(4096);
+      created = file.Create(PathOf("data.txt"));
+      written = WriteText(file, std::string(c.size, 'n'));
+      committed = file.Commit();
+    }
+    ASSERT_TRUE(created);
+    EXPECT_EQ(written, !c.writeFails);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(file.Error(), EFBIG);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(ReadFile("data.txt"), "old content\n");
+    EXPECT_EQ(Entries(), Names{"data.txt"});
+  }
+}
+
+TEST_F(AtomicFileTest, CommitThatCannotRenameLeavesNoTemporary) {
+  AtomicFile file;
+  ASSERT_TRUE(file.Create(PathOf("data.txt")));
+  EXPECT_TRUE(WriteText(file, "new\n"));
+  // A folder that appears at the target in the meantime cannot be renamed over.
+  ASSERT_EQ(::mkdir(PathOf("data.txt").c_str(), 0755), 0);
+  WriteFile("data.txt/inside", "kept\n");
+
+  EXPECT_FALSE(file.Commit());
+  EXPECT_NE(file.Error(), 0);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(ReadFile("data.txt/inside"), "kept\n");
+  EXPECT_EQ(Entries(), Names{"data.txt"});
+}
+
+TEST_F(AtomicFileTest, ReplacedFileKeepsItsPermissionBits) {
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0751}, mode_t{0604}}) {
+    SCOPED_TRACE(mode);
+    WriteFile("data.txt", "old\n");
+    ASSERT_EQ(::chmod(PathOf("data.txt").c_str(), mode), 0);
+
+    AtomicFile file;
+    ASSERT_TRUE(file.Create(PathOf("data.txt")));
+    EXPECT_TRUE(WriteText(file, "new\n"));
+    ASSERT_TRUE(file.Commit());
+
+    struct stat status {};
+    ASSERT_EQ(::stat(PathOf("data.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode);
+    EXPECT_EQ(ReadFile("data.txt"), "new\n");
+    std::filesystem::remove(PathOf("data.txt"));
+  }
+}
+
+TEST_F(AtomicFileTest, SymbolicLinkAtTargetIsReplacedNotFollowed) {
+  struct Case {
+    const char* what;
+    bool linkedFileExists;
+  };
+  for (const Case c : {Case{"link to a file", true}, Case{"dangling link", false}}) {
+    SCOPED_TRACE(c.what);
+    if (c.linkedFileExists) WriteFile("elsewhere.txt", "not to be touched\n");
+    ASSERT_EQ(::symlink(PathOf("elsewhere.txt").c_str(), PathOf("data.txt").c_str()), 0);
+
+    AtomicFile file;
+    ASSERT_TRUE(file.Create(PathOf("data.txt")));
+    EXPECT_TRUE(WriteText(file, "new\n"));
+    ASSERT_TRUE(file.Commit());
+
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(PathOf("data.txt"))));
+    EXPECT_EQ(ReadFile("data.txt"), "new\n");
+    EXPECT_EQ(Exists("elsewhere.txt"), c.linkedFileExists);
+    if (c.linkedFileExists) {
+      EXPECT_EQ(ReadFile("elsewhere.txt"), "not to be touched\n");
+      EXPECT_EQ(Entries(), (Names{"data.txt", "elsewhere.txt"}));
+      std::filesystem::remove(PathOf("elsewhere.txt"));
+    } else {
+      EXPECT_EQ(Entries(), Names{"data.txt"});
+    }
+    std::filesystem::remove(PathOf("data.txt"));
+  }
+}
+
+}  // namespace
+}  // namespace platform
