@@ -1,1 +1,207 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/FileTimes.h"
+#include "platform/Path.h"
+#include "platform/tests/Sandbox.h"
+#include "stockdata/CacheFolder.h"
+
+namespace stockdata {
+namespace {
+
+using std::chrono::seconds;
+
+mode_t ModeOf(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return 0;
+  return status.st_mode & 07777;
+}
+
+// The default access list of a folder as text, empty when it has none.
+std::string DefaultAclOf(const std::string& path) {
+  const std::unique_ptr<std::remove_pointer_t<acl_t>, int (*)(void*)> acl(
+      acl_get_file(path.c_str(), ACL_TYPE_DEFAULT), acl_free);
+  if (!acl) return "unreadable";
+  const std::unique_ptr<char, int (*)(void*)> text(acl_to_text(acl.get(), nullptr), acl_free);
+  return text ? std::string(text.get()) : "unreadable";
+}
+
+// Sets the process's umask for its lifetime.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+  ~Umask() { ::umask(previous_); }
+
+ private:
+  mode_t previous_;
+};
+
+using CreateCacheFolderTest = testsupport::Sandbox;
+
+TEST_F(CreateCacheFolderTest, NewFolderIsOpenToEveryone) {
+  platform::PathText folder;
+  {
+    Umask mask(022);
+    ASSERT_TRUE(CreateCacheFolder(Root(), folder));
+  }
+  EXPECT_EQ(folder.str(), Root() + "PellorTemp/");
+  EXPECT_EQ(ModeOf(folder.str()), 0777u);
+  EXPECT_EQ(DefaultAclOf(folder.str()), "user::rwx\ngroup::rwx\nmask::rwx\nother::rwx\n");
+
+  // What a user with a restrictive umask creates inside stays readable and writable by all.
+  Umask mask(077);
+  const std::string file = folder.str() + "_IBMd.txt";
+  const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(descriptor, 0);
+  ::close(descriptor);
+  EXPECT_EQ(ModeOf(file), 0666u);
+}
+
+TEST_F(CreateCacheFolderTest, ExistingFolderIsLeftAsItIs) {
+  ASSERT_EQ(::mkdir(PathOf("PellorTemp").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(PathOf("PellorTemp").c_str(), 0700), 0);
+  WriteFile("PellorTemp/_IBMd.txt", "prices");
+  platform::PathText folder;
+  EXPECT_TRUE(CreateCacheFolder(Root(), folder));
+  EXPECT_EQ(folder.str(), Root() + "PellorTemp/");
+  EXPECT_EQ(ModeOf(PathOf("PellorTemp")), 0700u);
+  EXPECT_EQ(DefaultAclOf(PathOf("PellorTemp")), "");
+  EXPECT_EQ(ReadFile("PellorTemp/_IBMd.txt"), "prices");
+}
+
+TEST_F(CreateCacheFolderTest, FailsWithoutAFolder) {
+  platform::PathText folder;
+  WriteFile("PellorTemp", "a file");
+  EXPECT_FALSE(CreateCacheFolder(Root(), folder));
+  EXPECT_EQ(ReadFile("PellorTemp"), "a file");
+
+  EXPECT_FALSE(CreateCacheFolder(PathOf("absent/"), folder));
+  EXPECT_FALSE(Exists("absent"));
+}
+
+// A sandbox with a test clock in force at a fixed time.
+class ClockedCacheTest : public testsupport::Sandbox {
+ protected:
+  static platform::TimePoint Start() {
+    using namespace std::chrono;
+    return sys_days{year{2007} / December / 31} + hours{12};
+  }
+
+  // A file in the sandbox last written age ago (negative: in the future).
+  void WriteAged(const std::string& name, platform::TimePoint::duration age) {
+    WriteFile(name, "x");
+    ASSERT_TRUE(platform::SetLastWriteTime(PathOf(name), Start() - age));
+  }
+
+  platform::TestClock clock_{Start()};
+  platform::ScopedClock inForce_{clock_};
+};
+
+using NeedsRefreshTest = ClockedCacheTest;
+
+TEST_F(NeedsRefreshTest, FreshOnlyBelowTwelveHours) {
+  struct Case {
+    const char* name;
+    platform::TimePoint::duration age;
+    bool stale;
+  };
+  for (const Case& c : {
+           Case{"_now.txt", seconds(0), false},
+           Case{"_fresh.txt", seconds(43199), false},
+           Case{"_almost.txt", seconds(43200) - std::chrono::microseconds(1), false},
+           Case{"_stale.txt", seconds(43200), true},
+           Case{"_week.txt", seconds(7 * 86400), true},
+           Case{"_future.txt", -seconds(1), true},
+       }) {
+    WriteAged(c.name, c.age);
+    EXPECT_EQ(NeedsRefresh(PathOf(c.name)), c.stale) << c.name;
+  }
+  EXPECT_TRUE(NeedsRefresh(PathOf("_absent.txt")));
+}
+
+using PurgeCacheTest = ClockedCacheTest;
+
+TEST_F(PurgeCacheTest, RemovesOnlyStaleCacheFiles) {
+  WriteAged("_old.txt", seconds(43200));
+  WriteAged("_.txt", seconds(90000));
+  WriteAged("_future.txt", -seconds(1));
+  WriteAged("_fresh.txt", seconds(43199));
+  WriteAged("_new.txt", seconds(0));
+  WriteAged("Kestrun.log", seconds(90000));
+  WriteAged("x_a.txt", seconds(90000));
+  WriteAged("_a.dat", seconds(90000));
+  WriteAged("_a.txt.bak", seconds(90000));
+
+  PurgeCache(Root(), false);
+  EXPECT_FALSE(Exists("_old.txt"));
+  EXPECT_FALSE(Exists("_.txt"));
+  EXPECT_FALSE(Exists("_future.txt"));
+  EXPECT_TRUE(Exists("_fresh.txt"));
+  EXPECT_TRUE(Exists("_new.txt"));
+  EXPECT_TRUE(Exists("Kestrun.log"));
+  EXPECT_TRUE(Exists("x_a.txt"));
+  EXPECT_TRUE(Exists("_a.dat"));
+  EXPECT_TRUE(Exists("_a.txt.bak"));
+}
+
+TEST_F(PurgeCacheTest, AllRemovesEveryCacheFile) {
+  WriteAged("_old.txt", seconds(43200));
+  WriteAged("_future.txt", -seconds(86400));
+  WriteAged("_fresh.txt", seconds(1));
+  WriteAged("Kestrun.log", seconds(90000));
+  WriteAged("x_a.txt", seconds(90000));
+  WriteAged("_a.dat", seconds(90000));
+  ASSERT_EQ(::mkdir(PathOf("_folder.txt").c_str(), 0777), 0);
+
+  PurgeCache(Root(), true);
+  EXPECT_FALSE(Exists("_old.txt"));
+  EXPECT_FALSE(Exists("_future.txt"));
+  EXPECT_FALSE(Exists("_fresh.txt"));
+  EXPECT_TRUE(Exists("Kestrun.log"));
+  EXPECT_TRUE(Exists("x_a.txt"));
+  EXPECT_TRUE(Exists("_a.dat"));
+  EXPECT_TRUE(Exists("_folder.txt"));
+}
+
+TEST_F(PurgeCacheTest, RemovesALinkButNotWhatItPointsTo) {
+  ASSERT_EQ(::mkdir(PathOf("cache").c_str(), 0777), 0);
+  WriteAged("target.txt", seconds(90000));
+  ASSERT_EQ(::symlink(PathOf("target.txt").c_str(), PathOf("cache/_link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(PathOf("target.txt").c_str(), PathOf("cache/_fresh.txt").c_str()), 0);
+  // The link's own time counts, not its stale target's.
+  ASSERT_TRUE(platform::SetLastWriteTime(PathOf("cache/_link.txt"), Start() - seconds(43200)));
+  ASSERT_TRUE(platform::SetLastWriteTime(PathOf("cache/_fresh.txt"), Start()));
+
+  PurgeCache(PathOf("cache/"), false);
+  EXPECT_FALSE(Exists("cache/_link.txt"));
+  EXPECT_TRUE(Exists("cache/_fresh.txt"));
+  EXPECT_EQ(ReadFile("target.txt"), "x");
+
+  PurgeCache(PathOf("cache/"), true);
+  EXPECT_FALSE(Exists("cache/_fresh.txt"));
+  EXPECT_EQ(ReadFile("target.txt"), "x");
+}
+
+TEST_F(PurgeCacheTest, EmptyOrMissingFolderIsNothingToDo) {
+  ASSERT_EQ(::mkdir(PathOf("empty").c_str(), 0777), 0);
+  PurgeCache(PathOf("empty/"), true);
+  EXPECT_TRUE(Exists("empty"));
+
+  PurgeCache(PathOf("absent/"), true);
+  EXPECT_FALSE(Exists("absent"));
+
+  WriteAged("_plain.txt", seconds(90000));
+  PurgeCache(PathOf("_plain.txt/"), true);
+  EXPECT_TRUE(Exists("_plain.txt"));
+}
+
+}  // namespace
+}  // namespace stockdata

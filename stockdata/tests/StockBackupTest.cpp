@@ -1,1 +1,342 @@
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/TextFile.h"
+#include "platform/tests/Sandbox.h"
+#include "stockdata/Fundamentals.h"
+#include "stockdata/StockBackup.h"
+#include "stockdata/StockEntry.h"
+#include "stockdata/StockList.h"
+
+namespace stockdata {
+namespace {
+
+class StockBackupTest : public testsupport::Sandbox {
+ protected:
+  // Reads the sandbox's stocks.txt, with bowName (in the sandbox) merged when given.
+  void Read(const char* bowName = nullptr, bool withWeekly = true) {
+    const std::string bowPath = bowName != nullptr ? PathOf(bowName) : std::string();
+    ReadStockBackup(Root(), bowName != nullptr ? bowPath.c_str() : nullptr, daily_,
+                    withWeekly ? &weekly_ : nullptr);
+  }
+
+  StockList daily_;
+  StockList weekly_;
+};
+
+StockEntry Daily(const char* symbol, std::int32_t category, PackedDate date, std::uint32_t recordId,
+                 std::uint16_t kindFlags, std::uint32_t settingA, std::uint32_t settingB,
+                 std::uint32_t settingC, std::uint32_t settingD) {
+  StockEntry entry(symbol, kindFlags, recordId, 0);
+  entry.category = category;
+  entry.dateAdded = date;
+  entry.settingA = settingA;
+  entry.settingB = settingB;
+  entry.settingC = settingC;
+  entry.settingD = settingD;
+  return entry;
+}
+
+TEST_F(StockBackupTest, WrittenListReadsBackWithItsHandheldValues) {
+  // Bits outside 8-13 (15 and 0 here) are not the handheld's and are not written.
+  const std::vector<StockEntry> written = {
+      Daily("IBM", 3, 28000, 12, 0x8700, 0, 1500, 0, 0),
+      Daily("MSFT", 15, 0xFFFF, 0xFFFFFFFF, 0x3F01, 7, 0, 0xFFFFFFFF, 123456),
+      Daily("^DJI", 0, 1, 0x80000000, 0x2800, 0x7FFFFFFF, 2, 3, 4),
+  };
+  {
+    platform::TextWriter out;
+    ASSERT_TRUE(out.Create(PathOf("stocks.txt")));
+    for (const StockEntry& entry : written) ASSERT_TRUE(WriteStockLine(out, entry));
+    ASSERT_TRUE(out.Commit());
+  }
+  EXPECT_EQ(ReadFile("stocks.txt"),
+            "IBM 3 28000 12 1792 0 0 1500 0\r\n"
+            "MSFT 15 65535 -1 16128 -1 123456 0 7\r\n"
+            "^DJI 0 1 -2147483648 10240 3 4 2 2147483647\r\n");
+
+  Read();
+  ASSERT_EQ(daily_.Size(), 3);
+  ASSERT_EQ(weekly_.Size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(written[i].symbol.str());
+    const StockEntry& d = daily_[i];
+    const StockEntry& w = weekly_[i];
+    EXPECT_EQ(d.symbol, written[i].symbol.view());
+    EXPECT_EQ(d.category, written[i].category);
+    EXPECT_EQ(d.dateAdded, written[i].dateAdded);
+    EXPECT_EQ(d.recordId, written[i].recordId);
+    EXPECT_EQ(d.kindFlags, written[i].kindFlags & 0x3F00);
+    EXPECT_EQ(d.settingA, written[i].settingA);
+    EXPECT_EQ(d.settingB, written[i].settingB);
+    EXPECT_EQ(d.settingC, written[i].settingC);
+    EXPECT_EQ(d.settingD, written[i].settingD);
+    EXPECT_EQ(d.fromBow, 0);
+
+    EXPECT_EQ(w.symbol, written[i].symbol.view());
+    EXPECT_EQ(w.category, written[i].category);
+    EXPECT_EQ(w.dateAdded, written[i].dateAdded);
+    EXPECT_EQ(w.recordId, 0u);
+    EXPECT_EQ(w.kindFlags, 0x0001 | (written[i].kindFlags & 0x3800));
+    EXPECT_EQ(w.settingA, written[i].settingA);
+    EXPECT_EQ(w.settingB, written[i].settingB);
+    EXPECT_EQ(w.settingC, written[i].settingC);
+    EXPECT_EQ(w.settingD, written[i].settingD);
+    EXPECT_EQ(w.fromBow, 0);
+  }
+}
+
+struct LineCase {
+  const char* name;
+  std::string line;
+  std::string symbol;
+  std::int32_t category;
+  PackedDate date;
+  std::uint32_t recordId;
+  std::uint16_t dailyFlags;
+  std::uint16_t weeklyFlags;
+  std::uint32_t settingA, settingB, settingC, settingD;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class StockLineTest : public StockBackupTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(StockLineTest, OneLineGivesItsDailyAndWeeklyEntry) {
+  const LineCase& c = GetParam();
+  WriteFile("stocks.txt", c.line);
+  Read();
+  ASSERT_EQ(daily_.Size(), 1);
+  ASSERT_EQ(weekly_.Size(), 1);
+  const StockEntry& d = daily_[0];
+  const StockEntry& w = weekly_[0];
+  EXPECT_EQ(d.symbol, c.symbol);
+  EXPECT_EQ(w.symbol, c.symbol);
+  EXPECT_EQ(d.category, c.category);
+  EXPECT_EQ(w.category, c.category);
+  EXPECT_EQ(d.dateAdded, c.date);
+  EXPECT_EQ(w.dateAdded, c.date);
+  EXPECT_EQ(d.recordId, c.recordId);
+  EXPECT_EQ(w.recordId, 0u);
+  EXPECT_EQ(d.kindFlags, c.dailyFlags);
+  EXPECT_EQ(w.kindFlags, c.weeklyFlags);
+  for (const StockEntry* e : {&d, &w}) {
+    EXPECT_EQ(e->settingA, c.settingA);
+    EXPECT_EQ(e->settingB, c.settingB);
+    EXPECT_EQ(e->settingC, c.settingC);
+    EXPECT_EQ(e->settingD, c.settingD);
+    EXPECT_EQ(e->fromBow, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, StockLineTest,
+    ::testing::Values(
+        // Bits 8-10 set, 11-13 clear and setting B 0: the handheld value defaults to 4 with 1500.
+        LineCase{"FlagsWithoutValue", "IBM 3 0 12 1792 0 0 0 0\r\n", "IBM", 3, 0, 12, 0x2700,
+                 0x2001, 0, 1500, 0, 0},
+        LineCase{"OnlySymbol", "IBM\r\n", "IBM", 0, 0, 0, 0x2000, 0x2001, 0, 1500, 0, 0},
+        LineCase{"LastLineWithoutLineEnd", "IBM 2", "IBM", 2, 0, 0, 0x2000, 0x2001, 0, 1500, 0, 0},
+        LineCase{"CategorySixteen", "IBM 16 5\r\n", "IBM", 0, 5, 0, 0x2000, 0x2001, 0, 1500, 0, 0},
+        LineCase{"CategoryMinusTwo", "IBM -2 5\r\n", "IBM", 0, 5, 0, 0x2000, 0x2001, 0, 1500, 0, 0},
+        LineCase{"CategoryFifteen", "IBM 15\r\n", "IBM", 15, 0, 0, 0x2000, 0x2001, 0, 1500, 0, 0},
+        // A handheld value without setting B, or setting B without a value: no default.
+        LineCase{"ValueWithoutSettingB", "IBM 1 2 3 2048 0 0 0 0\r\n", "IBM", 1, 2, 3, 0x0800,
+                 0x0801, 0, 0, 0, 0},
+        LineCase{"SettingBWithoutValue", "IBM 1 2 3 256 5 6 7 8\r\n", "IBM", 1, 2, 3, 0x0100,
+                 0x0001, 8, 7, 5, 6},
+        // Bits outside 8-13 of a hand-edited file would make the daily entry weekly.
+        LineCase{"ForeignBitsDropped", "IBM 0 0 0 65535 1 1 1 1\r\n", "IBM", 0, 0, 0, 0x3F00,
+                 0x3801, 1, 1, 1, 1},
+        LineCase{"WeeklyBitAlone", "IBM 0 0 0 1\r\n", "IBM", 0, 0, 0, 0x2000, 0x2001, 0, 1500, 0,
+                 0},
+        LineCase{"TabsAndRunsOfBlanks", "  IBM\t3  0 \t12   1792 0 0 0 0  \r\n", "IBM", 3, 0, 12,
+                 0x2700, 0x2001, 0, 1500, 0, 0},
+        LineCase{"ExtraFieldsIgnored", "IBM 3 0 12 1792 0 0 0 0 99 100\r\n", "IBM", 3, 0, 12,
+                 0x2700, 0x2001, 0, 1500, 0, 0},
+        LineCase{"TextAfterDigits", "IBM 3x 12abc 7-\r\n", "IBM", 3, 12, 7, 0x2000, 0x2001, 0, 1500,
+                 0, 0},
+        LineCase{"NotANumber", "IBM abc def\r\n", "IBM", 0, 0, 0, 0x2000, 0x2001, 0, 1500, 0, 0},
+        // The date keeps its low 16 bits; an id beyond 32 bits is held at the largest.
+        LineCase{"NumbersOutOfRange", "IBM 99999999999 70000 99999999999\r\n", "IBM", 0, 4464,
+                 0x7FFFFFFF, 0x2000, 0x2001, 0, 1500, 0, 0},
+        LineCase{"NegativeRecordId", "IBM 0 0 -1\r\n", "IBM", 0, 0, 0xFFFFFFFF, 0x2000, 0x2001, 0,
+                 1500, 0, 0},
+        LineCase{"LongSymbolCut", "ABCDEFGHIJKLMNOPQRST 4\r\n", "ABCDEFGHIJKLMNO", 4, 0, 0, 0x2000,
+                 0x2001, 0, 1500, 0, 0}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+TEST_F(StockBackupTest, LinesWithoutFieldsAreSkipped) {
+  WriteFile("stocks.txt", "\r\nIBM 1\r\n \t \r\n\n\rMSFT 2\r\n   ");
+  Read();
+  ASSERT_EQ(daily_.Size(), 2);
+  ASSERT_EQ(weekly_.Size(), 2);
+  EXPECT_EQ(daily_[0].symbol, "IBM");
+  EXPECT_EQ(daily_[1].symbol, "MSFT");
+  EXPECT_EQ(weekly_[1].symbol, "MSFT");
+}
+
+TEST_F(StockBackupTest, LongLinesAreReadWhole) {
+  // Read in pieces, the tails of these lines would each have become a stock.
+  WriteFile("stocks.txt", "IBM 3 0 12 " + std::string(5000, 'x') + "\r\n" + std::string(5000, 'A') +
+                              "\r\nMSFT 4\r\n");
+  Read();
+  ASSERT_EQ(daily_.Size(), 3);
+  ASSERT_EQ(weekly_.Size(), 3);
+  EXPECT_EQ(daily_[0].symbol, "IBM");
+  EXPECT_EQ(daily_[0].recordId, 12u);
+  EXPECT_EQ(daily_[0].kindFlags, 0x2000);
+  EXPECT_EQ(daily_[1].symbol, std::string(15, 'A'));
+  EXPECT_EQ(daily_[2].symbol, "MSFT");
+  EXPECT_EQ(daily_[2].category, 4);
+}
+
+TEST_F(StockBackupTest, BinaryBytesGiveOnlyWellFormedEntries) {
+  std::mt19937 random(1234);
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes.push_back(static_cast<char>(random() & 0xFF));
+  bytes += std::string(2, '\0') + " IBM 3\r\nMSFT\x01\x02 5 7\r\n";
+  WriteFile("stocks.txt", bytes);
+  Read();
+  ASSERT_EQ(daily_.Size(), weekly_.Size());
+  ASSERT_GE(daily_.Size(), 1);
+  for (int i = 0; i < daily_.Size(); ++i) {
+    EXPECT_LE(daily_[i].symbol.size(), 15u);
+    EXPECT_FALSE(daily_[i].symbol.empty());
+    EXPECT_GE(daily_[i].category, 0);
+    EXPECT_LT(daily_[i].category, 16);
+    EXPECT_EQ(daily_[i].kindFlags & ~0x3F00, 0);
+    EXPECT_EQ(weekly_[i].kindFlags & ~0x3800, 0x0001);
+  }
+  // Text after a NUL byte is not part of its line; the last line still reads.
+  const StockEntry& last = daily_[daily_.Size() - 1];
+  EXPECT_EQ(last.symbol, "MSFT\x01\x02");
+  EXPECT_EQ(last.category, 5);
+  EXPECT_EQ(last.dateAdded, 7);
+}
+
+TEST_F(StockBackupTest, WithoutWeeklyListOnlyDailyEntriesAreBuilt) {
+  WriteFile("stocks.txt", "IBM 3 0 12 1792 0 0 0 0\r\n");
+  WriteFile("bow.csv", "h1\r\nh2\r\nDELL,a,b,c,9\r\n");
+  Read("bow.csv", /*withWeekly=*/false);
+  ASSERT_EQ(daily_.Size(), 2);
+  EXPECT_EQ(daily_[0].symbol, "IBM");
+  EXPECT_EQ(daily_[0].kindFlags, 0x2700);
+  EXPECT_EQ(daily_[1].symbol, "DELL");
+  EXPECT_EQ(daily_[1].fromBow, 1);
+  EXPECT_EQ(daily_[1].fundamentals.bowByteC, 9);
+  EXPECT_EQ(weekly_.Size(), 0);
+}
+
+TEST_F(StockBackupTest, MissingStocksFileLeavesListsEmptyAndBowUnread) {
+  WriteFile("bow.csv", "h1\r\nh2\r\nDELL,a,b,c,9\r\n");
+  Read("bow.csv");
+  EXPECT_EQ(daily_.Size(), 0);
+  EXPECT_EQ(weekly_.Size(), 0);
+}
+
+TEST_F(StockBackupTest, MissingBowFileReadsOnlyStocks) {
+  WriteFile("stocks.txt", "IBM 3\r\n");
+  Read("absent.csv");
+  ASSERT_EQ(daily_.Size(), 1);
+  ASSERT_EQ(weekly_.Size(), 1);
+  EXPECT_EQ(daily_[0].fundamentals.bowByteC, 255);
+}
+
+TEST_F(StockBackupTest, BowValuesGoIntoTheFundamentalsOfListedAndNewStocks) {
+  WriteFile("stocks.txt", "IBM 3 28000 12 1792 0 0 1500 0\r\n");
+  const std::string industry =
+      "Computer Hardware Manufacturers and Many More Words Past Forty-Seven";
+  const std::string row = ",f2,\"f3\",,f4,42,f6,\"f7\",f8,f9,12.125,\"-0.125\",f12,,f13,f14,\"" +
+                          industry + "\",7,\t,f17,9,f19,f20\r\n";
+  // The first heading is longer than 511 characters: it still counts as one line.
+  std::string heading;
+  while (heading.size() < 600) heading += "\"Column\",";
+  WriteFile("bow.csv", heading + "\r\nMSFT,heading two\r\n\"ibm\"" + row + "DELL" + row +
+                           "AAPL,1,2,3\r\n"
+                           "\r\n"
+                           "ZZZ" +
+                           row);
+  Read("bow.csv");
+
+  ASSERT_EQ(daily_.Size(), 3);
+  ASSERT_EQ(weekly_.Size(), 3);
+
+  // IBM was listed: only its daily fundamentals change.
+  const StockEntry& ibm = daily_[0];
+  EXPECT_EQ(ibm.symbol, "IBM");
+  EXPECT_EQ(ibm.category, 3);
+  EXPECT_EQ(ibm.dateAdded, 28000);
+  EXPECT_EQ(ibm.recordId, 12u);
+  EXPECT_EQ(ibm.kindFlags, 0x0700);
+  EXPECT_EQ(ibm.settingB, 1500u);
+  EXPECT_EQ(ibm.fromBow, 0);
+  const Fundamentals& f = ibm.fundamentals;
+  EXPECT_EQ(f.bowByteC, 42);
+  EXPECT_EQ(f.bowValueA, 1213);  // 1212.5, rounded half away from zero
+  EXPECT_EQ(f.bowValueB, -13);   // -12.5
+  EXPECT_EQ(f.industry, industry.substr(0, 47));
+  EXPECT_EQ(f.bowByteA, 7);
+  EXPECT_EQ(f.bowByteB, 9);
+  // What the BoW file does not supply keeps its default.
+  EXPECT_EQ(f.companyName, "-");
+  EXPECT_EQ(f.quarterEps[0], kNoValue);
+  EXPECT_EQ(f.reservedA, 4096);
+  EXPECT_EQ(f.loaded, 0u);
+  EXPECT_EQ(weekly_[0].fundamentals.bowByteC, 255);
+  EXPECT_EQ(weekly_[0].fundamentals.industry, "-");
+
+  // DELL is new: added to both lists, marked as coming from the BoW file.
+  const StockEntry& dell = daily_[1];
+  EXPECT_EQ(dell.symbol, "DELL");
+  EXPECT_EQ(dell.kindFlags, 0);
+  EXPECT_EQ(dell.recordId, 0u);
+  EXPECT_EQ(dell.fromBow, 1);
+  EXPECT_EQ(dell.fundamentals.bowByteC, 42);
+  EXPECT_EQ(dell.fundamentals.bowValueA, 1213);
+  EXPECT_EQ(dell.fundamentals.industry, industry.substr(0, 47));
+  EXPECT_EQ(dell.fundamentals.bowByteB, 9);
+  EXPECT_EQ(weekly_[1].symbol, "DELL");
+  EXPECT_EQ(weekly_[1].kindFlags, 1);
+  EXPECT_EQ(weekly_[1].recordId, 0u);
+  EXPECT_EQ(weekly_[1].fromBow, 1);
+
+  // A short line adds the stock; its missing fields leave the defaults.
+  const StockEntry& aapl = daily_[2];
+  EXPECT_EQ(aapl.symbol, "AAPL");
+  EXPECT_EQ(aapl.fromBow, 1);
+  EXPECT_EQ(aapl.fundamentals.bowByteC, 255);
+  EXPECT_EQ(aapl.fundamentals.bowValueA, 0);
+  EXPECT_EQ(aapl.fundamentals.industry, "-");
+  EXPECT_EQ(weekly_[2].symbol, "AAPL");
+  // The blank line ended the table: ZZZ is not read.
+}
+
+TEST_F(StockBackupTest, BlankThirdBowLineContributesNothing) {
+  WriteFile("stocks.txt", "IBM 3\r\n");
+  WriteFile("bow.csv", "h1\r\nIBM,0,0,0,42\r\n\r\nDELL,0,0,0,9\r\nIBM,0,0,0,43\r\n");
+  Read("bow.csv");
+  ASSERT_EQ(daily_.Size(), 1);
+  ASSERT_EQ(weekly_.Size(), 1);
+  EXPECT_EQ(daily_[0].fundamentals.bowByteC, 255);
+}
+
+TEST_F(StockBackupTest, BowLineFindsTheStockByItsCutSymbol) {
+  WriteFile("stocks.txt", "ABCDEFGHIJKLMNOPQRST 4 0 12\r\n");
+  WriteFile("bow.csv", "h1\r\nh2\r\nabcdefghijklmnopqrst,0,0,0,42\r\n");
+  Read("bow.csv");
+  ASSERT_EQ(daily_.Size(), 1);
+  ASSERT_EQ(weekly_.Size(), 1);
+  EXPECT_EQ(daily_[0].symbol, "ABCDEFGHIJKLMNO");
+  EXPECT_EQ(daily_[0].recordId, 12u);
+  EXPECT_EQ(daily_[0].fromBow, 0);
+  EXPECT_EQ(daily_[0].fundamentals.bowByteC, 42);
+}
+
+}  // namespace
+}  // namespace stockdata
