@@ -14,9 +14,12 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/tests/Sandbox.h"
+#include "platform/tests/ScopedEnvironment.h"
 
 namespace platform {
 namespace {
+
+using testsupport::FileSizeLimit;
 
 // More than the file's own buffer, so part of it reaches the temporary file before Commit.
 std::string LargeContent() {
@@ -28,29 +31,6 @@ std::string LargeContent() {
 bool WriteText(AtomicFile& file, const std::string& text) {
   return file.Write(text.data(), text.size());
 }
-
-// Caps the size of files this process may write, with SIGXFSZ ignored so that write fails with
-// EFBIG instead of killing the test; both come back on destruction.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_), 0);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = SIG_DFL;
-};
 
 class AtomicFileTest : public testsupport::Sandbox {
  protected:

@@ -11,6 +11,7 @@
 #include "platform/FileTimes.h"
 #include "platform/LocalTime.h"
 #include "platform/tests/Sandbox.h"
+#include "platform/tests/ScopedEnvironment.h"
 
 namespace platform {
 namespace {
@@ -25,28 +26,7 @@ TimePoint At(std::int64_t secondsSince1970, std::int64_t extraNanoseconds = 0) {
                                                                    nanoseconds(extraNanoseconds)));
 }
 
-// Puts a time zone in force for the test and brings the previous one back afterwards.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* previous = std::getenv("TZ")) previous_ = previous;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ScopedTimeZone() {
-    if (previous_) {
-      ::setenv("TZ", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
- private:
-  std::optional<std::string> previous_;
-};
+using testsupport::ScopedTimeZone;
 
 TEST(ClockTest, TestClockMovesOnlyWhenTold) {
   const TimePoint start = At(116989432);

@@ -9,12 +9,14 @@
 
 #include "platform/SystemError.h"
 #include "platform/tests/Sandbox.h"
+#include "platform/tests/ScopedEnvironment.h"
 #include "stockdata/Preferences.h"
 
 namespace stockdata {
 namespace {
 
 using PreferencesTest = testsupport::Sandbox;
+using testsupport::FileSizeLimit;
 
 TEST_F(PreferencesTest, NoFileMeansCanslimOnAndNoMerge) {
   Preferences prefs;
@@ -110,27 +112,6 @@ TEST_F(PreferencesTest, WriteIntoMissingFolderFails) {
   EXPECT_EQ(WritePreferences(PathOf("plain/"), prefs), platform::kFileNotFound);
   EXPECT_EQ(ReadFile("plain"), "not a folder");
 }
-
-// Holds the size of files this process may write to a few bytes, so that writing fails the way
-// a full disk makes it fail, even for root.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int);
-};
 
 TEST_F(PreferencesTest, FailedWriteLeavesTheOldFileWhole) {
   const std::string old = "canslim=yes\r\nmergebow=no\r\nbowfile=/old.csv\r\n";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/tests/ScopedEnvironment.h"
 #include "stockdata/Fundamentals.h"
 #include "stockdata/PackedDate.h"
 #include "stockdata/StockEntry.h"
@@ -344,28 +345,7 @@ TEST(PackedDateTest, OfCalendarTime) {
   EXPECT_TRUE(IsNoDate(PackedDateOf(time)));
 }
 
-// Sets TZ for the test and puts back what was there.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) previous_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ScopedTimeZone() {
-    if (previous_) {
-      ::setenv("TZ", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
- private:
-  std::optional<std::string> previous_;
-};
+using testsupport::ScopedTimeZone;
 
 TEST(PackedDateTest, TodayByTheClockInForce) {
   using namespace std::chrono;
