@@ -31,11 +31,16 @@ struct FixedText {
 
   // snprintf into the field; answers false when the result had to be cut.
   bool Format(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    std::memset(text, 0, N);
     va_list arguments;
     va_start(arguments, format);
-    const int wanted = std::vsnprintf(text, N, format, arguments);
+    const bool whole = FormatV(format, arguments);
     va_end(arguments);
+    return whole;
+  }
+
+  bool FormatV(const char* format, va_list arguments) {
+    std::memset(text, 0, N);
+    const int wanted = std::vsnprintf(text, N, format, arguments);
     return wanted >= 0 && static_cast<std::size_t>(wanted) < N;
   }
 

@@ -1,7 +1,6 @@
 #include "platform/Path.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 namespace platform {
 
@@ -17,7 +16,7 @@ PathText FormatPath(const char* format, ...) {
   PathText path;
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(path.text, kPathSize, format, arguments);
+  path.FormatV(format, arguments);
   va_end(arguments);
   return path;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdarg>
 
+#include "platform/StringFormat.h"
+
 namespace platform {
 
 TextReader::~TextReader() { Close(); }
@@ -75,26 +77,11 @@ bool TextReader::ReadWholeLine(std::string& line) {
 }
 
 bool TextWriter::Print(const char* format, ...) {
-  char small[512];
   va_list arguments;
   va_start(arguments, format);
-  va_list again;
-  va_copy(again, arguments);
-  const int wanted = std::vsnprintf(small, sizeof small, format, arguments);
+  const std::string text = StringVPrintf(format, arguments);
   va_end(arguments);
-  bool written = false;
-  if (wanted < 0) {
-    written = false;
-  } else if (static_cast<std::size_t>(wanted) < sizeof small) {
-    written = Write(std::string_view(small, static_cast<std::size_t>(wanted)));
-  } else {
-    std::string large(static_cast<std::size_t>(wanted) + 1, '\0');
-    std::vsnprintf(large.data(), large.size(), format, again);
-    large.pop_back();
-    written = Write(large);
-  }
-  va_end(again);
-  return written;
+  return Write(text);
 }
 
 bool TextWriter::Write(std::string_view text) {

@@ -1,9 +1,8 @@
 #include "stockdata/FundamentalsFile.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <optional>
 
+#include "platform/StringFormat.h"
 #include "platform/SymbolFileName.h"
 #include "platform/TextFile.h"
 #include "stockdata/TextFields.h"
@@ -14,18 +13,10 @@ namespace {
 
 constexpr std::string_view kFieldDelimiters = ";\n";
 
-void Append(std::string& line, const char* format, auto... values) {
-  char piece[512];
-  std::snprintf(piece, sizeof piece, format, values...);
-  line.append(piece);
-}
-
 // "month/day/year" with a four-digit year; a zero date reads 0/0/1904.
 std::string DateText(PackedDate date) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%u/%u/%u", MonthOf(date), DayOf(date),
-                YearField(date) + kPackedYearBase);
-  return text;
+  return platform::StringPrintf("%u/%u/%u", MonthOf(date), DayOf(date),
+                                YearField(date) + kPackedYearBase);
 }
 
 // "M/D/Y" sets the date; a field without two "/" leaves it as it was.
@@ -108,18 +99,20 @@ platform::PathText FundamentalsFileName(std::string_view cacheFolder, StockEntry
 
 bool WriteFundamentalsFile(const std::string& fileName, const Fundamentals& f) {
   std::string line;
-  Append(line, "%d;%d;%d;%d;%d;", f.bowValueA, f.bowValueB, f.bowByteC, f.reservedA, f.reservedB);
-  Append(line, "%d;%d;%d;%d;%d;%d;", f.debtToEquity, f.returnOnEquity, f.totalPositions,
-         f.netPositionChange, f.bowByteA, f.bowByteB);
+  line += platform::StringPrintf("%d;%d;%d;%d;%d;", f.bowValueA, f.bowValueB, f.bowByteC,
+                                 f.reservedA, f.reservedB);
+  line += platform::StringPrintf("%d;%d;%d;%d;%d;%d;", f.debtToEquity, f.returnOnEquity,
+                                 f.totalPositions, f.netPositionChange, f.bowByteA, f.bowByteB);
   for (int k = 0; k < kQuarterDates; ++k) {
-    Append(line, "%s;%d;%d;%d;%d;", DateText(f.quarterDates[k]).c_str(), f.quarterEps[k],
-           f.quarterEps[k + 4], f.quarterSales[k], f.quarterSales[k + 4]);
+    line += platform::StringPrintf("%s;%d;%d;%d;%d;", DateText(f.quarterDates[k]).c_str(),
+                                   f.quarterEps[k], f.quarterEps[k + 4], f.quarterSales[k],
+                                   f.quarterSales[k + 4]);
   }
   for (int k = 0; k < kYears; ++k) {
-    Append(line, "%s;%d;%d;%d;", DateText(f.annualDates[k]).c_str(), f.annualEps[k],
-           f.annualSales[k], f.annualMargin[k]);
+    line += platform::StringPrintf("%s;%d;%d;%d;", DateText(f.annualDates[k]).c_str(),
+                                   f.annualEps[k], f.annualSales[k], f.annualMargin[k]);
   }
-  Append(line, "%s;%s", f.industry.c_str(), f.companyName.c_str());
+  line += platform::StringPrintf("%s;%s", f.industry.c_str(), f.companyName.c_str());
 
   platform::TextWriter file;
   return file.Create(fileName) && file.Write(line) && file.Commit();
