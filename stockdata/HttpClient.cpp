@@ -1,0 +1,369 @@
+#include "stockdata/HttpClient.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "stockdata/TextFields.h"
+
+namespace stockdata {
+
+namespace {
+
+// Live client objects. Socket start-up and clean-up need nothing here, but the count is kept so
+// that every program sees the same lifetime rule.
+std::atomic<std::int32_t> WinsockUsers{0};
+
+constexpr std::size_t kReadBufferSize = 8192;
+constexpr std::int32_t kHighestPort = 65535;
+
+constexpr const char kAccept[] =
+    "Accept: image/gif, image/x-bitmap, image/jpeg, image/pjpeg, application/vnd.ms-powerpoint, "
+    "application/vnd.ms-excel, application/msword, application/x-comet, */*\r\n";
+constexpr const char kUserAgent[] =
+    "User-Agent: Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt; DTS Agent;)\r\n";
+
+struct ParsedUrl {
+  std::string_view scheme;
+  std::string_view host;
+  std::string_view rest;  // after the slash that ends the host; empty when there is none
+  std::int32_t port = 80;
+};
+
+// Scans left to right up to the first slash after the host: "scheme://" may come first, a
+// colon ends the host and starts the port text, a further colon ends the port text. Answers 0
+// or the kind of failure.
+std::int32_t ParseUrl(std::string_view url, ParsedUrl& parsed) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  std::size_t hostStart = 0;
+  std::size_t hostEnd = kNone;
+  std::size_t portStart = kNone;
+  std::size_t portEnd = kNone;
+  std::size_t i = 0;
+  for (; i < url.size() && url[i] != '/'; ++i) {
+    if (url[i] != ':') continue;
+    if (i + 1 < url.size() && url[i + 1] == '/') {
+      if (i + 2 >= url.size() || url[i + 2] != '/') return kHttpErrorProtocol;
+      parsed.scheme = url.substr(0, i);
+      hostStart = i + 3;
+      hostEnd = portStart = portEnd = kNone;
+      i += 2;
+    } else if (hostEnd == kNone) {
+      hostEnd = i;
+      portStart = i + 1;
+    } else if (portEnd == kNone) {
+      portEnd = i;
+    }
+  }
+  if (hostEnd == kNone) {
+    hostEnd = i;
+  } else if (portEnd == kNone) {
+    portEnd = i;
+  }
+  parsed.host = url.substr(hostStart, hostEnd - hostStart);
+  if (i < url.size()) parsed.rest = url.substr(i + 1);
+  if (parsed.host.empty()) return kHttpErrorHostName;
+  if (portStart != kNone) {
+    const std::string_view portText = url.substr(portStart, portEnd - portStart);
+    if (portText.empty()) return kHttpErrorPort;
+    const std::int32_t value = ParseInteger(portText);
+    if (value < 0 || value > kHighestPort) return kHttpErrorPort;
+    parsed.port = value;
+  }
+  return 0;
+}
+
+const char* UrlErrorText(std::int32_t kind) {
+  switch (kind) {
+    case kHttpErrorProtocol:
+      return "Error, could not parse URL protocol.";
+    case kHttpErrorHostName:
+      return "Error, could not parse URL hostname.";
+    default:
+      return "Error, could not parse URL host port.";
+  }
+}
+
+// The request target and the Host text go on the wire as they are, except that control bytes
+// (CR and LF among them) are written as %XX: they would otherwise end the line early and let a
+// URL add headers or a second request of its own. Ordinary requests are unchanged.
+std::string EscapeControlBytes(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", byte);
+      escaped += hex;
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+timeval TimevalOf(std::uint32_t milliseconds) {
+  timeval value{};
+  value.tv_sec = static_cast<time_t>(milliseconds / 1000);
+  value.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
+  return value;
+}
+
+// The zero-time readability poll before connecting; only an error result counts. select cannot
+// take a descriptor beyond FD_SETSIZE, so such a socket is polled with poll instead.
+bool PollReadable(int socketHandle) {
+  if (socketHandle < FD_SETSIZE) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socketHandle, &readable);
+    timeval zero{};
+    return ::select(socketHandle + 1, &readable, nullptr, nullptr, &zero) >= 0;
+  }
+  pollfd one{socketHandle, POLLIN, 0};
+  return ::poll(&one, 1, 0) >= 0;
+}
+
+}  // namespace
+
+std::int32_t LiveHttpClients() { return WinsockUsers.load(); }
+
+HttpClient::HttpClient() {
+  WinsockUsers.fetch_add(1);
+  localAddress.sin_family = AF_INET;
+  localAddress.sin_port = 0;
+  localAddress.sin_addr.s_addr = htonl(INADDR_ANY);
+  remoteAddress.sin_family = AF_INET;
+}
+
+HttpClient::~HttpClient() {
+  CloseSocket();
+  Release();
+  WinsockUsers.fetch_sub(1);
+}
+
+void HttpClient::OnError() { Release(); }
+
+void HttpClient::OnComplete() { Release(); }
+
+void HttpClient::Release() {
+  std::free(data);
+  data = nullptr;
+  length = 0;
+}
+
+void HttpClient::CloseSocket() {
+  if (socketHandle < 0) return;
+  ::close(socketHandle);
+  socketHandle = -1;
+}
+
+void HttpClient::SetProxy(const char* host) {
+  connectHost.Assign(host != nullptr ? host : "");
+  proxyMode = 1;
+}
+
+void HttpClient::ReportError(int kind, int code, const char* text) {
+  errorKind = kind;
+  errorCode = code;
+  errorText.Assign(text != nullptr ? text : "");
+  OnError();
+}
+
+bool HttpClient::SendText(const char* text) {
+  const std::size_t size = std::strlen(text);
+  std::size_t sent = 0;
+  // One send normally takes the whole text; a short send (a signal, a full buffer) goes on with
+  // the remainder rather than leaving a truncated request.
+  while (sent < size) {
+    const ssize_t result = ::send(socketHandle, text + sent, size - sent, MSG_NOSIGNAL);
+    if (result < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      CloseSocket();
+      ReportError(kHttpErrorNetwork, code, "Error sending data to Internet.");
+      return false;
+    }
+    sent += static_cast<std::size_t>(result);
+  }
+  return true;
+}
+
+void HttpClient::Get(const char* url) {
+  Release();
+  errorKind = 0;
+  errorCode = 0;
+  if (url == nullptr || *url == '\0') {
+    ReportError(kHttpErrorEmptyUrl, 0, "Error, empty URL.");
+    return;
+  }
+  const std::string_view text(url, ::strnlen(url, kMaxUrlLength + 1));
+  if (text.size() > kMaxUrlLength) {
+    ReportError(kHttpErrorUrlTooLong, 0, "Error, URL is too long.");
+    return;
+  }
+  ParsedUrl parsed;
+  if (const std::int32_t kind = ParseUrl(text, parsed); kind != 0) {
+    ReportError(kind, 0, UrlErrorText(kind));
+    return;
+  }
+
+  if (proxyMode == 0) {
+    requestTarget.Assign("/" + std::string(parsed.rest));
+    connectHost.Assign(parsed.host);
+    dottedHost.Assign(parsed.host);
+    port = parsed.port;
+  } else {
+    if (connectHost.empty()) {
+      ReportError(kHttpErrorNoProxyHost, 0, "Error, no proxy hostname specified.");
+      return;
+    }
+    // The dotted fall-back belongs to direct mode only.
+    dottedHost.Clear();
+    requestTarget.Assign(parsed.scheme.empty() ? "http://" + std::string(text) : std::string(text));
+  }
+  // In proxy mode too the Host line names the URL's host, never the proxy.
+  const std::string host(parsed.host);
+  if (!Connect()) return;
+  if (!SendRequest(host.c_str())) return;
+  Receive();
+}
+
+bool HttpClient::Connect() {
+  const auto fail = [this](const char* text) {
+    const int code = errno;
+    CloseSocket();
+    ReportError(kHttpErrorNetwork, code, text);
+    return false;
+  };
+
+  socketHandle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (socketHandle < 0) {
+    socketHandle = -1;
+    ReportError(kHttpErrorNetwork, -1, "Unable to create socket.");
+    return false;
+  }
+  // Closing aborts the connection at once instead of lingering over unsent data.
+  const linger abortOnClose{1, 0};
+  if (::setsockopt(socketHandle, SOL_SOCKET, SO_LINGER, &abortOnClose, sizeof abortOnClose) != 0) {
+    return fail("Unable to set socket linger.");
+  }
+  const timeval receiveTimeout = TimevalOf(recvTimeoutMs);
+  if (::setsockopt(socketHandle, SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof receiveTimeout) !=
+      0) {
+    return fail("Unable able to set receive timeout.");
+  }
+  const timeval sendTimeout = TimevalOf(sendTimeoutMs);
+  if (::setsockopt(socketHandle, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout) != 0) {
+    return fail("Unable to set send timeout.");
+  }
+  if (::bind(socketHandle, reinterpret_cast<const sockaddr*>(&localAddress), sizeof localAddress) !=
+      0) {
+    return fail("Unable to bind socket.");
+  }
+
+  in_addr address{};
+  bool resolved = false;
+  int lookupCode = 0;
+  if (!connectHost.empty()) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* answer = nullptr;
+    const int result = ::getaddrinfo(connectHost.c_str(), nullptr, &hints, &answer);
+    if (result == 0 && answer != nullptr && answer->ai_addrlen >= sizeof(sockaddr_in)) {
+      sockaddr_in first{};
+      std::memcpy(&first, answer->ai_addr, sizeof first);
+      address = first.sin_addr;
+      resolved = true;
+    } else {
+      // The look-up's own code (EAI_...), or errno when it failed in the system.
+      lookupCode = result == EAI_SYSTEM ? errno : result;
+    }
+    if (answer != nullptr) ::freeaddrinfo(answer);
+  }
+  if (!resolved && !dottedHost.empty()) {
+    const in_addr_t dotted = ::inet_addr(dottedHost.c_str());
+    if (dotted != INADDR_NONE) {
+      address.s_addr = dotted;
+      resolved = true;
+    }
+  }
+  if (!resolved) {
+    CloseSocket();
+    ReportError(kHttpErrorHostName, lookupCode, "Unable to resolve hostname.");
+    return false;
+  }
+
+  remoteAddress.sin_family = AF_INET;
+  remoteAddress.sin_addr = address;
+  remoteAddress.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (!PollReadable(socketHandle)) return fail("Error when select()ing.");
+  if (::connect(socketHandle, reinterpret_cast<const sockaddr*>(&remoteAddress),
+                sizeof remoteAddress) != 0) {
+    return fail("Could not connect to Internet.");
+  }
+  return true;
+}
+
+bool HttpClient::SendRequest(const char* host) {
+  const std::string target = EscapeControlBytes(requestTarget.view());
+  const std::string hostText = EscapeControlBytes(host);
+  return SendText("GET ") && SendText(target.c_str()) && SendText(" HTTP/1.0\r\n") &&
+         SendText(kAccept) && SendText("Accept-Language: en\r\n") &&
+         SendText("Cache-Control: no-cache\r\n") && SendText("Proxy-Connection: Keep-Alive\r\n") &&
+         SendText(kUserAgent) && SendText("Host: ") && SendText(hostText.c_str()) &&
+         SendText("\r\n") && SendText("\r\n");
+}
+
+void HttpClient::Receive() {
+  char buffer[kReadBufferSize];
+  char* block = nullptr;
+  std::size_t total = 0;
+  int failure = 0;
+  for (;;) {
+    const ssize_t received = ::recv(socketHandle, buffer, kReadBufferSize - 1, 0);
+    if (received < 0 && errno == EINTR) continue;
+    if (received <= 0) {
+      if (received < 0) failure = errno;
+      break;
+    }
+    const auto size = static_cast<std::size_t>(received);
+    buffer[size] = '\0';
+    // Exactly what is needed, no spare capacity; the length must stay a 32-bit count.
+    const std::size_t wanted = total + size + 1;
+    char* grown = wanted <= UINT32_MAX ? static_cast<char*>(std::realloc(block, wanted)) : nullptr;
+    if (grown == nullptr) {
+      const int code = wanted <= UINT32_MAX ? errno : ENOMEM;
+      std::free(block);
+      CloseSocket();
+      ReportError(kHttpErrorNetwork, code, "Unable to allocate required memory.");
+      return;
+    }
+    std::memcpy(grown + total, buffer, size + 1);
+    block = grown;
+    total += size;
+  }
+  data = block;
+  length = static_cast<std::uint32_t>(total);
+  CloseSocket();
+  if (failure != 0) {
+    ReportError(kHttpErrorNetwork, failure, "Error receiving data from Internet.");
+  } else {
+    OnComplete();
+  }
+}
+
+}  // namespace stockdata

@@ -1,0 +1,82 @@
+// One blocking HTTP/1.0 GET per object, straight over a TCP socket, directly or through a proxy.
+// The whole raw response (status line, headers, empty line, body) is kept as one NUL-terminated
+// text; the client never looks at the status or the headers. Failures are recorded as a kind, a
+// system error code (errno) and a message, and passed to the overridable OnError hook.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/FixedText.h"
+
+namespace stockdata {
+
+// Kinds of failure in errorKind; 0 means none.
+inline constexpr std::int32_t kHttpErrorNetwork = 1;  // socket, connection, transfer, memory
+inline constexpr std::int32_t kHttpErrorEmptyUrl = 2;
+inline constexpr std::int32_t kHttpErrorUrlTooLong = 3;
+inline constexpr std::int32_t kHttpErrorNoProxyHost = 5;
+inline constexpr std::int32_t kHttpErrorProtocol = 6;  // ":/" not followed by a second slash
+inline constexpr std::int32_t kHttpErrorHostName = 7;  // no host, or it does not resolve
+inline constexpr std::int32_t kHttpErrorPort = 8;
+
+inline constexpr std::size_t kMaxUrlLength = 255;
+inline constexpr std::uint32_t kDefaultHttpTimeoutMs = 90000;
+
+class HttpClient {
+ public:
+  HttpClient();
+  virtual ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Performs one request; the outcome is read from the fields afterwards. It succeeded when
+  // errorKind is 0 and data is not null; after a failure OnError has run exactly once.
+  virtual void Get(const char* url);
+  // The failure hook: the base class drops the response.
+  virtual void OnError();
+  // The completion hook: the base class drops the response, so only subclasses keep one.
+  virtual void OnComplete();
+
+  // Connects through the proxy host (at most 64 characters kept); the caller then stores the
+  // proxy port in `port`.
+  void SetProxy(const char* host);
+  // Records the failure (the text cut to 255 characters) and calls OnError.
+  void ReportError(int kind, int code, const char* text);
+  // Sends the whole text; on failure closes the socket, reports kind 1 and answers false.
+  bool SendText(const char* text);
+
+  int socketHandle = -1;  // the socket of the current request; -1 outside a request
+  sockaddr_in localAddress{};
+  sockaddr_in remoteAddress{};
+  platform::FixedText<65> connectHost;     // the URL's host, or the proxy host in proxy mode
+  platform::FixedText<255> requestTarget;  // written after "GET "
+  platform::FixedText<16> dottedHost;      // the URL's host tried as a dotted address (direct mode)
+  std::uint32_t recvTimeoutMs = kDefaultHttpTimeoutMs;
+  std::uint32_t sendTimeoutMs = kDefaultHttpTimeoutMs;
+  std::int32_t port = 80;
+  std::int32_t proxyMode = 0;
+  std::int32_t errorKind = 0;
+  std::int32_t errorCode = 0;
+  platform::FixedText<256> errorText;
+  char* data = nullptr;      // owned, from malloc/realloc; NUL-terminated
+  std::uint32_t length = 0;  // bytes received, without the terminating NUL
+
+ protected:
+  // Frees the response: data null, length 0.
+  void Release();
+
+ private:
+  void CloseSocket();
+  // Opens and connects the socket; false after a reported failure.
+  bool Connect();
+  bool SendRequest(const char* host);
+  void Receive();
+};
+
+// The number of live client objects in the process.
+std::int32_t LiveHttpClients();
+
+}  // namespace stockdata

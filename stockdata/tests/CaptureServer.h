@@ -1,0 +1,62 @@
+// A one-script HTTP peer for the client tests: a real TCP listener on 127.0.0.1 (ephemeral
+// port), served on its own thread. Each connection's request is read up to the empty line and
+// recorded byte for byte; then the script is played: the reply chunks with a pause before each
+// (so that they arrive as separate reads), and the ending.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class CaptureServer {
+ public:
+  enum class Ending {
+    kClose,  // an orderly close once the chunks are sent
+    kReset,  // abort the connection (SO_LINGER 0, then close)
+    kStall,  // keep the connection open, silent, for `stall`, then close
+  };
+
+  struct Script {
+    std::vector<std::string> chunks;
+    Ending ending = Ending::kClose;
+    std::chrono::milliseconds pause{30};
+    std::chrono::milliseconds stall{0};
+  };
+
+  explicit CaptureServer(Script script);
+  ~CaptureServer();
+  CaptureServer(const CaptureServer&) = delete;
+  CaptureServer& operator=(const CaptureServer&) = delete;
+
+  std::uint16_t Port() const { return port_; }
+  // "127.0.0.1:PORT", for building URLs.
+  std::string Address() const;
+  // The first request received, waiting up to a few seconds for it; empty when none came.
+  std::string Request();
+  int Connections() const { return connections_.load(); }
+
+ private:
+  void Serve();
+  void Play(int connection);
+  // Sleeps for the duration or until the server stops; false when it stopped.
+  bool Pause(std::chrono::milliseconds duration);
+
+  Script script_;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> connections_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+}  // namespace testsupport
