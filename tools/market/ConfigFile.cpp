@@ -1,0 +1,70 @@
+#include "tools/market/ConfigFile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+
+namespace market {
+
+bool SplitWords(std::string_view line, std::vector<std::string>* words, std::string* error) {
+  words->clear();
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    if (i >= line.size() || line[i] == '#') break;
+    std::string word;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+      if (line[i] == '"') {
+        const std::size_t close = line.find('"', i + 1);
+        if (close == std::string_view::npos) {
+          *error = "unclosed quote";
+          return false;
+        }
+        word.append(line.substr(i + 1, close - i - 1));
+        i = close + 1;
+      } else {
+        word.push_back(line[i++]);
+      }
+    }
+    words->push_back(std::move(word));
+  }
+  return true;
+}
+
+bool ReadConfigFile(const std::string& path,
+                    const std::function<bool(const std::vector<std::string>& words,
+                                             std::string* error)>& handleLine,
+                    std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = path + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  std::string line;
+  std::vector<std::string> words;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::string message;
+    if (!SplitWords(line, &words, &message) || (!words.empty() && !handleLine(words, &message))) {
+      *error = path + ":" + std::to_string(number) + ": " + message;
+      return false;
+    }
+  }
+  if (in.bad()) {
+    *error = path + ": read error";
+    return false;
+  }
+  return true;
+}
+
+bool ParseNumber(std::string_view text, long low, long high, long* value) {
+  if (text.empty()) return false;
+  long parsed = 0;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (status != std::errc() || end != text.data() + text.size()) return false;
+  if (parsed < low || parsed > high) return false;
+  *value = parsed;
+  return true;
+}
+
+}  // namespace market

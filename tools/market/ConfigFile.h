@@ -1,0 +1,27 @@
+// The line format shared by the data file and the rules file: words separated by blanks, a word
+// may hold blanks inside double quotes (key="two words"), "#" starts a comment, blank lines and CR
+// LF line ends are fine. Errors name the file and the line, as "FILE:LINE: what".
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace market {
+
+// Splits one line into words, quotes removed. False with a message on an unclosed quote.
+bool SplitWords(std::string_view line, std::vector<std::string>* words, std::string* error);
+
+// Calls handleLine for every line that has words; it answers false with a message to stop.
+// False, with "FILE:LINE: message" (or "FILE: message" when the file cannot be read), on the first
+// error.
+bool ReadConfigFile(const std::string& path,
+                    const std::function<bool(const std::vector<std::string>& words,
+                                             std::string* error)>& handleLine,
+                    std::string* error);
+
+// A whole decimal number within [low, high].
+bool ParseNumber(std::string_view text, long low, long high, long* value);
+
+}  // namespace market

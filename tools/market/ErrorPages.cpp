@@ -1,0 +1,39 @@
+#include "tools/market/ErrorPages.h"
+
+namespace market {
+
+namespace {
+
+std::string ErrorPage(const char* title, const char* heading, const char* text) {
+  return std::string(
+             "<!doctype html public \"-//W3C//DTD HTML 4.01//EN\" "
+             "\"http://www.w3.org/TR/html4/strict.dtd\">\n<html><head>\n<title>") +
+         title + "</title>\n</head>\n<body>\n<h1>" + heading + "</h1>\n<p>" + text +
+         "</p>\n</body></html>\n";
+}
+
+}  // namespace
+
+std::string NotFoundPage() {
+  return ErrorPage("Yahoo! - 404 Not Found", "Sorry, the page you requested was not found.",
+                   "Please check the URL for proper spelling and capitalization. If you're having "
+                   "trouble locating a destination on Yahoo!, try visiting the Yahoo! home page.");
+}
+
+std::string ServerErrorPage() {
+  return ErrorPage("500 Internal Server Error", "Internal Server Error",
+                   "The server encountered an internal error and was unable to complete your "
+                   "request. Please try again later.");
+}
+
+std::string BadRequestPage() {
+  return ErrorPage("400 Bad Request", "Bad Request",
+                   "Your browser sent a request that this server could not understand.");
+}
+
+std::string NotImplementedPage() {
+  return ErrorPage("501 Not Implemented", "Not Implemented",
+                   "This server answers GET and HEAD requests only.");
+}
+
+}  // namespace market

@@ -1,0 +1,14 @@
+// The pages sent with an error status.
+#pragma once
+
+#include <string>
+
+namespace market {
+
+// The not-found page of the quote service: no price table in it.
+std::string NotFoundPage();
+std::string ServerErrorPage();
+std::string BadRequestPage();
+std::string NotImplementedPage();
+
+}  // namespace market

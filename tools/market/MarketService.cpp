@@ -1,0 +1,203 @@
+#include "tools/market/MarketService.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "tools/market/ErrorPages.h"
+#include "tools/market/FundamentalsPages.h"
+#include "tools/market/PriceGenerator.h"
+#include "tools/market/QuoteTable.h"
+#include "tools/market/RecordedPages.h"
+#include "tools/market/RequestKind.h"
+#include "tools/market/SplitPage.h"
+
+namespace market {
+
+namespace {
+
+struct Route {
+  std::string_view path;
+  std::string_view kind;
+  const char* symbolKey;
+};
+
+constexpr Route kRoutes[] = {
+    {"/table.csv", "", "s"},  // the kind follows from g
+    {"/q/hp", kSplits, "s"},
+    {"/investor/invsub/results/hilite.asp", kHighlights, "Symbol"},
+    {"/investor/invsub/results/statemnt.aspx", kTenYear, "Symbol"},
+    {"/investor/invsub/ownership/ownership.asp", kOwnership, "Symbol"},
+    {"/investor/research/profile.asp", kProfile, "Symbol"},
+};
+
+bool ValidSymbol(std::string_view symbol) {
+  if (symbol.empty() || symbol.size() > 24) return false;
+  for (const char c : symbol) {
+    const bool letterOrDigit =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letterOrDigit && std::string_view(".^=_:-").find(c) == std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+void MakeError(int status, Answer* answer) {
+  const Answer error = ErrorAnswer(status);
+  answer->status = error.status;
+  answer->contentType = error.contentType;
+  answer->body = error.body;
+}
+
+}  // namespace
+
+Answer ErrorAnswer(int status) {
+  Answer answer;
+  answer.status = status;
+  switch (status) {
+    case 400:
+      answer.body = BadRequestPage();
+      break;
+    case 404:
+      answer.body = NotFoundPage();
+      break;
+    case 501:
+      answer.body = NotImplementedPage();
+      break;
+    default:
+      answer.body = ServerErrorPage();
+      break;
+  }
+  return answer;
+}
+
+MarketService::MarketService(const MarketData& data, ServiceOptions options)
+    : data_(data), options_(std::move(options)) {}
+
+Answer MarketService::AnswerFor(const HttpRequest& request) const {
+  if (request.method != "GET" && request.method != "HEAD") return ErrorAnswer(501);
+  Answer answer;
+  const Route* route = nullptr;
+  for (const Route& candidate : kRoutes) {
+    if (request.path == candidate.path) route = &candidate;
+  }
+  if (route == nullptr) {
+    MakeError(404, &answer);
+    return answer;
+  }
+  const Query query(request.query);
+  if (const std::string* symbol = query.Find(route->symbolKey)) answer.symbol = *symbol;
+  answer.kind = route->kind;
+  if (answer.kind.empty()) {
+    const std::string* interval = query.Find("g");
+    if (interval == nullptr || *interval == "d") {
+      answer.kind = kTableDaily;
+    } else if (*interval == "w") {
+      answer.kind = kTableWeekly;
+    } else {
+      answer.kind = "-";
+      MakeError(404, &answer);
+      return answer;
+    }
+  }
+  if (answer.kind == kTenYear) {
+    const std::string* statement = query.Find("lstStatement");
+    if (statement != nullptr && *statement != "10YearSummary") {
+      MakeError(404, &answer);
+      return answer;
+    }
+  }
+  if (query.Find(route->symbolKey) == nullptr || answer.symbol.empty()) {
+    MakeError(404, &answer);
+    return answer;
+  }
+  if (!options_.recordFolder.empty()) {
+    if (ReadRecordedPage(options_.recordFolder, answer.kind, answer.symbol, &answer.body)) {
+      answer.source = "recorded";
+      answer.contentType = IsTableKind(answer.kind) ? "text/csv" : "text/html";
+      return answer;
+    }
+    if (options_.recordOnly) {
+      MakeError(404, &answer);
+      return answer;
+    }
+  }
+  if (!ValidSymbol(answer.symbol)) {
+    MakeError(404, &answer);
+    return answer;
+  }
+  Generate(query, &answer);
+  return answer;
+}
+
+void MarketService::Generate(const Query& query, Answer* answer) const {
+  answer->source = "generated";
+  if (IsTableKind(answer->kind)) {
+    GenerateTable(query, answer);
+  } else if (answer->kind == kSplits) {
+    GenerateSplitPage(query, answer);
+  } else {
+    const Company company = data_.CompanyOf(answer->symbol);
+    const DayNumber today = options_.today;
+    if (answer->kind == kHighlights) {
+      answer->body = HighlightsPage(answer->symbol, company, today);
+    } else if (answer->kind == kTenYear) {
+      answer->body = TenYearSummaryPage(answer->symbol, company, today);
+    } else if (answer->kind == kOwnership) {
+      answer->body = OwnershipPage(answer->symbol, company, today);
+    } else {
+      answer->body = ProfilePage(answer->symbol, company, today);
+    }
+  }
+}
+
+void MarketService::GenerateTable(const Query& query, Answer* answer) const {
+  DateRange range{};
+  if (!RangeOfQuery(query, &range)) {
+    MakeError(404, answer);
+    return;
+  }
+  // The service had nothing before its first day nor after today.
+  range.first = std::max(range.first, kFirstMarketDay);
+  range.last = std::min(range.last, options_.today);
+  std::vector<Bar> bars;
+  if (range.first <= range.last) bars = PriceGenerator(answer->symbol, data_).Daily(range);
+  if (answer->kind == kTableWeekly) bars = WeeklyBars(bars);
+  if (bars.empty()) {
+    MakeError(404, answer);
+    return;
+  }
+  answer->contentType = "text/csv";
+  answer->body = QuoteTableText(bars, options_.isoDates);
+}
+
+void MarketService::GenerateSplitPage(const Query& query, Answer* answer) const {
+  DateRange range{options_.today - 365, options_.today};
+  const bool anyDate = query.Find("a") || query.Find("b") || query.Find("c") || query.Find("d") ||
+                       query.Find("e") || query.Find("f");
+  if (anyDate && !RangeOfQuery(query, &range)) {
+    MakeError(404, answer);
+    return;
+  }
+  const std::string* intervalText = query.Find("g");
+  char interval = 'd';
+  if (intervalText != nullptr) {
+    if (*intervalText != "d" && *intervalText != "w" && *intervalText != "m") {
+      MakeError(404, answer);
+      return;
+    }
+    interval = (*intervalText)[0];
+  }
+  DateRange prices{std::max(range.first, kFirstMarketDay), std::min(range.last, options_.today)};
+  std::vector<Bar> bars;
+  if (prices.first <= prices.last) bars = PriceGenerator(answer->symbol, data_).Daily(prices);
+  if (interval == 'w') bars = WeeklyBars(bars);
+  if (interval == 'm') bars = MonthlyBars(bars);
+  std::vector<Split> splits;
+  for (const Split& split : data_.SplitsOf(answer->symbol)) {
+    if (split.day >= prices.first && split.day <= prices.last) splits.push_back(split);
+  }
+  answer->body = HistoricalPricesPage(answer->symbol, data_.CompanyOf(answer->symbol), bars, splits,
+                                      interval, range);
+}
+
+}  // namespace market

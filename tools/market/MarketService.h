@@ -1,0 +1,54 @@
+// What the market answers to a request: it names the kind of request and the symbol, then serves
+// a recorded page or generates the table or page.
+//
+//   /table.csv?a=&b=&c=&d=&e=&f=&s=SYMBOL&y=0&g=d|w&ignore=.csv   price table (daily, weekly)
+//   /q/hp?s=SYMBOL&a=&b=&c=&d=&e=&f=&g=m                           historical prices and splits
+//   /investor/invsub/results/hilite.asp?Symbol=SYMBOL              highlights
+//   /investor/invsub/results/statemnt.aspx?Symbol=SYMBOL&lstStatement=10YearSummary&stmtView=Ann
+//   /investor/invsub/ownership/ownership.asp?Symbol=SYMBOL         ownership
+//   /investor/research/profile.asp?Symbol=SYMBOL                   company profile
+#pragma once
+
+#include <string>
+
+#include "tools/market/Calendar.h"
+#include "tools/market/HttpMessages.h"
+#include "tools/market/MarketData.h"
+
+namespace market {
+
+struct ServiceOptions {
+  DayNumber today = 0;
+  bool isoDates = false;
+  std::string recordFolder;  // empty: none
+  bool recordOnly = false;
+};
+
+struct Answer {
+  int status = 200;
+  std::string contentType = "text/html";
+  std::string body;
+  std::string kind = "-";    // a request kind, or "-" when the path is none of the market's
+  std::string symbol = "-";  // as requested, or "-"
+  std::string source = "-";  // "generated", "recorded" or "-"
+};
+
+class MarketService {
+ public:
+  MarketService(const MarketData& data, ServiceOptions options);
+
+  Answer AnswerFor(const HttpRequest& request) const;
+
+ private:
+  void Generate(const Query& query, Answer* answer) const;
+  void GenerateTable(const Query& query, Answer* answer) const;
+  void GenerateSplitPage(const Query& query, Answer* answer) const;
+
+  const MarketData& data_;
+  ServiceOptions options_;
+};
+
+// An answer with an error status and its page.
+Answer ErrorAnswer(int status);
+
+}  // namespace market

@@ -1,0 +1,31 @@
+// The kinds of request the server answers, as named in the rules file, the record folder and the
+// request log.
+#pragma once
+
+#include <string_view>
+
+namespace market {
+
+inline constexpr std::string_view kTableDaily = "table-daily";
+inline constexpr std::string_view kTableWeekly = "table-weekly";
+inline constexpr std::string_view kSplits = "splits";
+inline constexpr std::string_view kHighlights = "highlights";
+inline constexpr std::string_view kTenYear = "ten-year";
+inline constexpr std::string_view kOwnership = "ownership";
+inline constexpr std::string_view kProfile = "profile";
+
+inline constexpr std::string_view kRequestKinds[] = {
+    kTableDaily, kTableWeekly, kSplits, kHighlights, kTenYear, kOwnership, kProfile};
+
+inline bool IsRequestKind(std::string_view kind) {
+  for (const std::string_view known : kRequestKinds) {
+    if (kind == known) return true;
+  }
+  return false;
+}
+
+inline bool IsTableKind(std::string_view kind) {
+  return kind == kTableDaily || kind == kTableWeekly;
+}
+
+}  // namespace market

@@ -1,0 +1,269 @@
+#include "tools/market/tests/MarketProcess.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+extern char** environ;
+
+namespace markettest {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long MillisecondsSince(Clock::time_point start) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+int Connect(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int ExitStatusOf(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return -1;
+}
+
+// The exit status, or -1 after timeoutMs.
+int WaitFor(pid_t pid, int timeoutMs) {
+  const auto start = Clock::now();
+  while (true) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return ExitStatusOf(status);
+    if (done < 0 && errno != EINTR) return -1;
+    if (MillisecondsSince(start) > timeoutMs) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+std::vector<char*> ArgumentVector(std::vector<std::string>& arguments) {
+  std::vector<char*> vector;
+  for (std::string& argument : arguments) vector.push_back(argument.data());
+  vector.push_back(nullptr);
+  return vector;
+}
+
+}  // namespace
+
+int Reply::Status() const {
+  if (bytes.compare(0, 5, "HTTP/") != 0) return 0;
+  const std::size_t space = bytes.find(' ');
+  return space == std::string::npos ? 0 : std::atoi(bytes.c_str() + space + 1);
+}
+
+std::string Reply::Header(std::string_view name) const {
+  const std::size_t headEnd = bytes.find("\r\n\r\n");
+  const std::string head = bytes.substr(0, headEnd);
+  const std::string wanted = "\r\n" + std::string(name) + ": ";
+  const std::size_t at = head.find(wanted);
+  if (at == std::string::npos) return std::string();
+  const std::size_t start = at + wanted.size();
+  return head.substr(start, head.find("\r\n", start) - start);
+}
+
+std::string Reply::Body() const {
+  const std::size_t headEnd = bytes.find("\r\n\r\n");
+  return headEnd == std::string::npos ? std::string() : bytes.substr(headEnd + 4);
+}
+
+std::string ClientRequest(std::string_view target, std::string_view host) {
+  return "GET " + std::string(target) +
+         " HTTP/1.0\r\n"
+         "Accept: image/gif, image/x-bitmap, image/jpeg, image/pjpeg, "
+         "application/vnd.ms-powerpoint, application/vnd.ms-excel, application/msword, "
+         "application/x-comet, */*\r\n"
+         "Accept-Language: en\r\n"
+         "Cache-Control: no-cache\r\n"
+         "Proxy-Connection: Keep-Alive\r\n"
+         "User-Agent: Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt; DTS Agent;)\r\n"
+         "Host: " +
+         std::string(host) + "\r\n\r\n";
+}
+
+Reply Exchange(int port, std::string_view request, int timeoutMs) {
+  const auto start = Clock::now();
+  Connection connection(port);
+  if (!connection.Connected()) return Reply{};
+  connection.Send(request);
+  Reply reply = connection.ReadToEnd(timeoutMs);
+  reply.milliseconds = MillisecondsSince(start);
+  return reply;
+}
+
+Reply Get(int port, std::string_view target, int timeoutMs) {
+  return Exchange(port, ClientRequest(target), timeoutMs);
+}
+
+Connection::Connection(int port) : fd_(Connect(port)) {}
+
+Connection::~Connection() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void Connection::Send(std::string_view bytes) {
+  std::size_t sent = 0;
+  while (fd_ >= 0 && sent < bytes.size()) {
+    const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+Reply Connection::ReadToEnd(int timeoutMs) {
+  Reply reply;
+  if (fd_ < 0) return reply;
+  const auto start = Clock::now();
+  char buffer[8192];
+  while (true) {
+    const long left = timeoutMs - MillisecondsSince(start);
+    if (left <= 0) {
+      reply.end = Reply::End::kTimedOut;
+      break;
+    }
+    pollfd watched{fd_, POLLIN, 0};
+    if (::poll(&watched, 1, static_cast<int>(left)) <= 0) continue;
+    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (n > 0) {
+      reply.bytes.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      reply.end = Reply::End::kClosed;
+      break;
+    } else if (errno != EINTR) {
+      reply.end = errno == ECONNRESET ? Reply::End::kReset : Reply::End::kClosed;
+      break;
+    }
+  }
+  reply.milliseconds = MillisecondsSince(start);
+  return reply;
+}
+
+bool Connection::ClosedByServer(int timeoutMs) {
+  pollfd watched{fd_, POLLIN, 0};
+  if (::poll(&watched, 1, timeoutMs) <= 0) return false;
+  char byte;
+  return ::recv(fd_, &byte, 1, 0) <= 0;
+}
+
+MarketProcess::MarketProcess(const std::vector<std::string>& arguments,
+                             const std::string& errorsPath) {
+  int output[2];
+  if (::pipe2(output, O_CLOEXEC) != 0) return;
+  std::vector<std::string> all = {MARKETSIM_PATH, "--port", "0"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv = ArgumentVector(all);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  const int spawned = ::posix_spawn(&pid_, MARKETSIM_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(output[1]);
+  if (spawned != 0) {
+    pid_ = -1;
+    ::close(output[0]);
+    return;
+  }
+  // A sanitized build takes a moment to start.
+  const auto start = Clock::now();
+  char c;
+  while (MillisecondsSince(start) < 20000) {
+    pollfd watched{output[0], POLLIN, 0};
+    if (::poll(&watched, 1, 100) <= 0) continue;
+    if (::read(output[0], &c, 1) != 1 || c == '\n') break;
+    firstLine_.push_back(c);
+  }
+  ::close(output[0]);
+  port_ = std::atoi(firstLine_.c_str());
+}
+
+MarketProcess::~MarketProcess() {
+  if (pid_ > 0) Stop(SIGTERM);
+}
+
+int MarketProcess::Stop(int signal, int timeoutMs) {
+  if (pid_ <= 0) return exitStatus_;
+  ::kill(pid_, signal);
+  exitStatus_ = WaitFor(pid_, timeoutMs);
+  if (exitStatus_ < 0) {
+    ::kill(pid_, SIGKILL);
+    WaitFor(pid_, timeoutMs);
+  }
+  pid_ = -1;
+  return exitStatus_;
+}
+
+Finished RunToEnd(const std::vector<std::string>& arguments, const std::string& scratchFolder,
+                  int timeoutMs) {
+  Finished finished;
+  const std::string outputPath = scratchFolder + "run-output.txt";
+  const std::string errorsPath = scratchFolder + "run-errors.txt";
+  std::vector<std::string> all = {MARKETSIM_PATH};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv = ArgumentVector(all);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, MARKETSIM_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return finished;
+  finished.status = WaitFor(pid, timeoutMs);
+  if (finished.status < 0) {
+    ::kill(pid, SIGKILL);
+    WaitFor(pid, timeoutMs);
+  }
+  finished.output = ReadWholeFile(outputPath);
+  finished.errors = ReadWholeFile(errorsPath);
+  return finished;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace markettest

@@ -1,0 +1,223 @@
+// The price tables: what the price download and the cache parser will read from /table.csv.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/market/tests/MarketFixture.h"
+
+namespace markettest {
+namespace {
+
+const std::string kToday = "2007-12-14";  // a Friday
+const std::string kRealFolder = REAL_DATA_DIR;
+
+class QuoteTableTest : public MarketFixture {
+ protected:
+  std::string Body(const std::string& target) {
+    const Reply reply = Get(market_->Port(), target);
+    EXPECT_EQ(reply.Status(), 200) << target << "\n" << reply.bytes.substr(0, 400);
+    return reply.Body();
+  }
+
+  void SetUp() override {
+    MarketFixture::SetUp();
+    market_ = StartMarket({"--today", kToday, "--quiet"});
+  }
+
+  MarketProcess* market_ = nullptr;
+};
+
+TEST_F(QuoteTableTest, DailyTableIsTheRequestedTradingDaysNewestFirstInTheServiceForm) {
+  const Reply reply = Get(market_->Port(), TableTarget("IBM", 'd', {2005, 6, 1}, {2005, 7, 20}));
+  ASSERT_EQ(reply.Status(), 200);
+  EXPECT_EQ(reply.Header("Content-Type"), "text/csv");
+  const std::string body = reply.Body();
+  EXPECT_EQ(reply.Header("Content-Length"), std::to_string(body.size()));
+  EXPECT_EQ(body.rfind("Date,Open,High,Low,Close,Volume,Adj Close\n", 0), 0u);
+  EXPECT_EQ(body.find('\r'), std::string::npos);
+  EXPECT_EQ(body.back(), '\n');
+
+  // The real table saved from the service for this very range has the same trading days (4 July
+  // is missing), written the same way ("1-Jun-05", no leading zero).
+  const std::vector<std::string> real =
+      Lines(ReadWholeFile(kRealFolder + "/yahoo-table-IBM-daily-2005-06-01_"
+                                        "2005-07-20-dMonyy.csv"));
+  if (real.empty()) GTEST_SKIP() << "the real tables are not at " << kRealFolder;
+  const std::vector<QuoteLine> lines = QuoteLines(body);
+  ASSERT_EQ(lines.size() + 1, real.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const QuoteLine& line = lines[i];
+    SCOPED_TRACE(line.text);
+    EXPECT_EQ(line.dateText, real[i + 1].substr(0, real[i + 1].find(',')));
+    EXPECT_NE(Weekday(line.date), 0);
+    EXPECT_NE(Weekday(line.date), 6);
+    if (i > 0) {
+      EXPECT_LT(line.date, lines[i - 1].date);
+    }
+    EXPECT_GT(line.low, 0);
+    EXPECT_LE(line.low, std::min(line.open, line.close));
+    EXPECT_GE(line.high, std::max(line.open, line.close));
+    EXPECT_GT(line.volume, 0u);
+    EXPECT_EQ(line.volume % 100, 0u);
+    EXPECT_EQ(line.adjustedClose, line.close);  // IBM has no split
+  }
+}
+
+TEST_F(QuoteTableTest, IsoDatesChangeOnlyTheDates) {
+  const auto iso = StartMarket({"--today", kToday, "--quiet", "--iso-dates"});
+  const std::string target = TableTarget("MSFT", 'd', {2007, 2, 20}, {2007, 4, 10});
+  const std::vector<QuoteLine> shortForm = QuoteLines(Body(target));
+  const Reply reply = Get(iso->Port(), target);
+  const std::vector<QuoteLine> isoForm = QuoteLines(reply.Body());
+  ASSERT_EQ(isoForm.size(), shortForm.size());
+  ASSERT_FALSE(isoForm.empty());
+  for (std::size_t i = 0; i < isoForm.size(); ++i) {
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%04d-%02d-%02d", shortForm[i].date.year,
+                  shortForm[i].date.month, shortForm[i].date.day);
+    EXPECT_EQ(isoForm[i].dateText, expected);
+    EXPECT_EQ(isoForm[i].text.substr(isoForm[i].text.find(',')),
+              shortForm[i].text.substr(shortForm[i].text.find(',')));
+  }
+}
+
+TEST_F(QuoteTableTest, SameDateGetsTheSamePricesWhateverTheRangeOrTheRun) {
+  const std::vector<QuoteLine> wide =
+      QuoteLines(Body(TableTarget("ORCL", 'd', {2005, 6, 1}, {2007, 12, 14})));
+  const std::vector<QuoteLine> narrow =
+      QuoteLines(Body(TableTarget("ORCL", 'd', {2006, 3, 1}, {2006, 3, 31})));
+  const auto again = StartMarket({"--today", kToday, "--quiet"});
+  const Reply rerun = Get(again->Port(), TableTarget("ORCL", 'd', {2006, 3, 1}, {2006, 3, 31}));
+  EXPECT_EQ(rerun.Body(), Body(TableTarget("ORCL", 'd', {2006, 3, 1}, {2006, 3, 31})));
+
+  ASSERT_EQ(narrow.size(), 23u);  // March 2006 had 23 trading days
+  std::map<long, std::string> wideByDay;
+  for (const QuoteLine& line : wide) wideByDay[DayIndex(line.date)] = line.text;
+  for (const QuoteLine& line : narrow) EXPECT_EQ(wideByDay[DayIndex(line.date)], line.text);
+  // Another symbol moves otherwise.
+  EXPECT_NE(QuoteLines(Body(TableTarget("INTC", 'd', {2006, 3, 1}, {2006, 3, 31})))[0].text,
+            narrow[0].text);
+}
+
+TEST_F(QuoteTableTest, WeeklyLinesSumUpTheDailyOnes) {
+  // AAPL has its built-in split in this range (200 days before today, the day after Memorial Day)
+  // and ^GSPC is the index.
+  for (const std::string symbol : {"AAPL", "^GSPC"}) {
+    SCOPED_TRACE(symbol);
+    const std::vector<QuoteLine> daily =
+        QuoteLines(Body(TableTarget(symbol, 'd', {2007, 1, 1}, {2007, 12, 14})));
+    const std::vector<QuoteLine> weekly =
+        QuoteLines(Body(TableTarget(symbol, 'w', {2007, 1, 1}, {2007, 12, 14})));
+    ASSERT_FALSE(daily.empty());
+    EXPECT_EQ(weekly.front().close, daily.front().close);
+
+    // Oldest first, grouped by the Monday of their week.
+    std::map<long, std::vector<QuoteLine>> weeks;
+    for (auto line = daily.rbegin(); line != daily.rend(); ++line) {
+      weeks[DayIndex(line->date) - (Weekday(line->date) + 6) % 7].push_back(*line);
+    }
+    ASSERT_EQ(weekly.size(), weeks.size());
+    auto week = weeks.rbegin();
+    for (const QuoteLine& line : weekly) {
+      SCOPED_TRACE(line.text);
+      const std::vector<QuoteLine>& days = (week++)->second;
+      unsigned long long volume = 0;
+      long long high = 0, low = days.front().low;
+      for (const QuoteLine& day : days) {
+        volume += day.volume;
+        high = std::max(high, day.high);
+        low = std::min(low, day.low);
+      }
+      EXPECT_EQ(line.dateText, days.front().dateText);
+      EXPECT_EQ(line.open, days.front().open);
+      EXPECT_EQ(line.high, high);
+      EXPECT_EQ(line.low, low);
+      EXPECT_EQ(line.close, days.back().close);
+      EXPECT_EQ(line.adjustedClose, days.back().adjustedClose);
+      EXPECT_EQ(line.volume, (volume + days.size() / 2) / days.size());  // the average day
+    }
+  }
+  // 1 January and Memorial Day are holidays: those weeks carry their Tuesday.
+  const std::string weeklyText = Body(TableTarget("AAPL", 'w', {2007, 1, 1}, {2007, 12, 14}));
+  EXPECT_NE(weeklyText.find("\n2-Jan-07,"), std::string::npos);
+  EXPECT_NE(weeklyText.find("\n29-May-07,"), std::string::npos);
+}
+
+TEST_F(QuoteTableTest, PricesDropByTheRatioOnTheSplitDayAndAdjCloseStaysContinuous) {
+  WriteFile("data.txt",
+            "# two splits of a test stock\n"
+            "split TEST 2007-03-15 2:1\n"
+            "split TEST 2007-09-10 3:2\n");
+  const auto market = StartMarket({"--today", kToday, "--quiet", "--data", PathOf("data.txt")});
+  const Reply reply = Get(market->Port(), TableTarget("TEST", 'd', {2007, 1, 1}, {2007, 12, 14}));
+  const std::vector<QuoteLine> lines = QuoteLines(reply.Body());
+  std::map<long, QuoteLine> byDay;
+  for (const QuoteLine& line : lines) byDay[DayIndex(line.date)] = line;
+  const long firstSplit = DayIndex({2007, 3, 15}), secondSplit = DayIndex({2007, 9, 10});
+
+  auto ratio = [&](Day before, Day on) {
+    return static_cast<double>(byDay[DayIndex(before)].close) / byDay[DayIndex(on)].open;
+  };
+  EXPECT_NEAR(ratio({2007, 3, 14}, {2007, 3, 15}), 2.0, 0.1);
+  EXPECT_NEAR(ratio({2007, 9, 7}, {2007, 9, 10}), 1.5, 0.075);
+  for (const auto& [day, line] : byDay) {
+    SCOPED_TRACE(line.text);
+    // Adj Close is the close times second / first of every later split, to the cent.
+    const double factor = day < firstSplit ? 1.0 / 3.0 : day < secondSplit ? 2.0 / 3.0 : 1.0;
+    EXPECT_NEAR(static_cast<double>(line.adjustedClose), line.close * factor, 0.51);
+  }
+  // The weekly line of the split week opens before the split and closes after it.
+  const std::vector<QuoteLine> weekly = QuoteLines(
+      Get(market->Port(), TableTarget("TEST", 'w', {2007, 3, 12}, {2007, 3, 16})).Body());
+  ASSERT_EQ(weekly.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(weekly[0].open) / weekly[0].close, 2.0, 0.3);
+  // Without the data file's splits, the built-in ones are gone.
+  const std::vector<QuoteLine> apple = QuoteLines(
+      Get(market->Port(), TableTarget("AAPL", 'd', {2007, 1, 1}, {2007, 12, 14})).Body());
+  for (const QuoteLine& line : apple) EXPECT_EQ(line.adjustedClose, line.close) << line.text;
+}
+
+TEST_F(QuoteTableTest, IndexTradesAtIndexLevelsAndItsSymbolMayBeEncoded) {
+  const std::string target = TableTarget("^GSPC", 'd', {2007, 11, 1}, {2007, 12, 14});
+  const std::string body = Body(target);
+  for (const QuoteLine& line : QuoteLines(body)) {
+    EXPECT_GT(line.high, 65535) << line.text;  // above 655.35, as the index was
+    EXPECT_GE(line.volume, 1000000000u) << line.text;
+    EXPECT_EQ(line.volume % 10000, 0u) << line.text;
+  }
+  EXPECT_EQ(Body(TableTarget("%5EGSPC", 'd', {2007, 11, 1}, {2007, 12, 14})), body);
+}
+
+TEST_F(QuoteTableTest, RangeEndsAtTodayAndQueriesWithoutDataGetTheNotFoundPage) {
+  const std::vector<QuoteLine> lines =
+      QuoteLines(Body(TableTarget("IBM", 'd', {2007, 12, 1}, {2008, 6, 30})));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().dateText, "14-Dec-07");
+
+  const std::string cases[] = {
+      TableTarget("IBM", 'd', {2007, 12, 8}, {2007, 12, 9}),  // a weekend
+      TableTarget("IBM", 'd', {2008, 1, 2}, {2008, 2, 1}),    // after today
+      TableTarget("IBM", 'd', {2007, 3, 1}, {2007, 2, 1}),    // ends before it starts
+      TableTarget("IBM", 'x', {2007, 1, 1}, {2007, 2, 1}),
+      "/table.csv?a=12&b=1&c=2007&d=1&e=1&f=2007&s=IBM&y=0&g=d&ignore=.csv",
+      "/table.csv?a=0&b=x&c=2007&d=1&e=1&f=2007&s=IBM&y=0&g=d&ignore=.csv",
+      "/table.csv?a=0&b=1&c=2007&d=1&e=1&f=2007&y=0&g=d&ignore=.csv",  // no symbol
+      "/table.csv?a=0&b=1&c=2007&e=1&f=2007&s=IBM&y=0&g=d&ignore=.csv",
+      "/table.csv?a=0&b=1&c=2007&d=1&e=1&f=2007&s=I%20B&y=0&g=d&ignore=.csv",
+      "/table.cgi?a=0&b=1&c=2007&d=1&e=1&f=2007&s=IBM&y=0&g=d&ignore=.csv",
+  };
+  for (const std::string& target : cases) {
+    const Reply reply = Get(market_->Port(), target);
+    EXPECT_EQ(reply.Status(), 404) << target;
+    EXPECT_NE(reply.Body().find("Sorry, the page you requested was not found."), std::string::npos)
+        << target;
+    EXPECT_EQ(reply.Body().find("Date,"), std::string::npos) << target;
+  }
+}
+
+}  // namespace
+}  // namespace markettest
