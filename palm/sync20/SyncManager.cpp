@@ -1,0 +1,491 @@
+// The Sync Manager of the emulated HotSync Manager. The handheld is a folder of .pdb files: a
+// database is loaded when a conduit opens it, changed in memory and written back, atomically,
+// when it is closed (or when the HotSync ends with it still open).
+#include "palm/SyncManager.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "palm/HotSyncSession.h"
+#include "palm/pdb/PdbFile.h"
+
+namespace palm {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr uint32_t kApiMajor = 2;
+constexpr uint32_t kApiMinor = 1;
+constexpr int kFirstHandle = 1;
+constexpr int kLastHandle = 255;
+constexpr uint32_t kMaxUniqueId = 0x00FFFFFF;
+constexpr std::size_t kMaxRecords = UINT16_MAX;  // the record count of a file is 16 bits
+constexpr uint8_t kFlagsMask = 0xF0;
+constexpr int16_t kLastCategory = 15;
+
+struct OpenDatabase {
+  std::string path;
+  std::string name;
+  PdbDatabase database;
+  bool writable = false;
+  bool changed = false;
+  std::size_t nextModified = 0;  // where SyncReadNextModifiedRec goes on
+  std::size_t nextInCategory = 0;
+};
+
+struct Session {
+  bool active = false;
+  std::string folder;  // ends in "/"
+  uint32_t linkTimeoutMs = 0;
+  SteadyClock::time_point lastExchange;
+  bool linkLost = false;
+  uint32_t longestSilenceMs = 0;
+  uint32_t exchanges = 0;
+  bool registered = false;
+  uint32_t conduitHandle = 0;
+  uint32_t lastConduitHandle = 0;
+  std::map<uint8_t, OpenDatabase> open;
+};
+
+std::mutex mutex;
+Session session;
+void (*yieldHandler)(void*, uint16_t) = nullptr;
+void* yieldContext = nullptr;
+
+// The messages behind kSyncErrStorage go to standard error, where the manager's user sees
+// them; the conduit only gets the code.
+void ReportStorageProblem(const std::string& message) {
+  std::fprintf(stderr, "sync20: %s\n", message.c_str());
+  std::fflush(stderr);
+}
+
+// Measures the silence since the last exchange and drops the link when it passed the time-out
+// (a time-out of 0 never drops it). Answers whether the link is still up.
+bool LinkStillUp(SteadyClock::time_point now) {
+  if (session.linkLost) return false;
+  const auto silence =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - session.lastExchange).count();
+  const uint32_t silenceMs =
+      static_cast<uint32_t>(std::clamp<int64_t>(silence, 0, int64_t{UINT32_MAX}));
+  session.longestSilenceMs = std::max(session.longestSilenceMs, silenceMs);
+  if (session.linkTimeoutMs != 0 && silenceMs > session.linkTimeoutMs) session.linkLost = true;
+  return !session.linkLost;
+}
+
+// One exchange over the link. The caller holds the mutex.
+int32_t Exchange() {
+  if (!session.active) return kSyncErrNoHotSync;
+  const SteadyClock::time_point now = SteadyClock::now();
+  if (!LinkStillUp(now)) return kSyncErrLinkLost;
+  session.lastExchange = now;
+  ++session.exchanges;
+  return 0;
+}
+
+// An exchange that needs a registered conduit.
+int32_t RegisteredExchange() {
+  if (const int32_t result = Exchange(); result != 0) return result;
+  return session.registered ? 0 : kSyncErrNotRegistered;
+}
+
+OpenDatabase* Find(uint8_t handle) {
+  const auto found = session.open.find(handle);
+  return found == session.open.end() ? nullptr : &found->second;
+}
+
+// Database names become file names inside the handheld folder, so they must stay inside it.
+bool IsValidDatabaseName(const char* name) {
+  if (name == nullptr) return false;
+  const std::size_t length = ::strnlen(name, kDatabaseNameSize);
+  if (length == 0 || length >= kDatabaseNameSize) return false;
+  const std::string_view text(name, length);
+  if (text == "." || text == "..") return false;
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '/' || byte < 0x20 || byte == 0x7F;
+  });
+}
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 || errno != ENOENT;
+}
+
+// A record database is <name>.pdb, a resource database (an installed application) <name>.prc;
+// both share one name space, as on the handheld. Empty when neither file is there.
+std::string DatabasePath(const std::string& name) {
+  for (const char* suffix : {".pdb", ".prc"}) {
+    const std::string path = session.folder + name + suffix;
+    if (Exists(path)) return path;
+  }
+  return {};
+}
+
+bool IsOpenByName(const std::string& name) {
+  return std::any_of(session.open.begin(), session.open.end(),
+                     [&](const auto& entry) { return entry.second.name == name; });
+}
+
+int FreeHandle() {
+  for (int handle = kFirstHandle; handle <= kLastHandle; ++handle) {
+    if (session.open.count(static_cast<uint8_t>(handle)) == 0) return handle;
+  }
+  return 0;
+}
+
+// Writes a changed database back to its file; the old file stays whole when that fails.
+int32_t WriteBack(OpenDatabase& open) {
+  if (!open.changed) return 0;
+  open.database.modificationTime = PalmTimeNow();
+  ++open.database.modificationNumber;
+  std::string error;
+  if (!WritePdbFile(open.path, open.database, error)) {
+    ReportStorageProblem(error);
+    return kSyncErrStorage;
+  }
+  open.changed = false;
+  return 0;
+}
+
+// Closes every open database, writing back the changed ones; kSyncErrStorage when any failed.
+int32_t CloseAll() {
+  int32_t result = 0;
+  for (auto& entry : session.open) {
+    if (WriteBack(entry.second) != 0) result = kSyncErrStorage;
+  }
+  session.open.clear();
+  return result;
+}
+
+// The record operations work on record databases (not on .prc resources).
+int32_t FindRecordDatabase(uint8_t handle, OpenDatabase*& open) {
+  open = Find(handle);
+  if (open == nullptr || open->database.IsResourceDatabase()) return kSyncErrBadArgument;
+  return 0;
+}
+
+bool CategoryMatches(int16_t wanted, const PdbRecord& record) {
+  return wanted == kSyncAllCategories || wanted == record.Category();
+}
+
+bool IsWantedCategory(int16_t category) {
+  return category == kSyncAllCategories || (category >= 0 && category <= kLastCategory);
+}
+
+void FillRecord(SyncRawRecord& out, const PdbRecord& record, std::size_t index) {
+  out.recordId = record.uniqueId;
+  out.recordIndex = static_cast<uint16_t>(index);
+  out.attributes = record.attributes & kFlagsMask;
+  out.category = record.Category();
+  out.recordSize = static_cast<uint32_t>(record.data.size());
+  const std::size_t copied = std::min<std::size_t>(record.data.size(), out.bufferCapacity);
+  if (copied > 0) std::memcpy(out.buffer, record.data.data(), copied);
+}
+
+// Reads the next record from cursor on that the filter accepts.
+template <typename Filter>
+int32_t ReadNext(SyncRawRecord* record, std::size_t OpenDatabase::*cursor, Filter accepts) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (const int32_t result = RegisteredExchange(); result != 0) return result;
+  if (record == nullptr) return kSyncErrBadArgument;
+  if (record->buffer == nullptr && record->bufferCapacity > 0) return kSyncErrBadArgument;
+  if (!IsWantedCategory(record->category)) return kSyncErrBadArgument;
+  OpenDatabase* open = nullptr;
+  if (const int32_t result = FindRecordDatabase(record->databaseHandle, open); result != 0) {
+    return result;
+  }
+  const std::vector<PdbRecord>& records = open->database.records;
+  for (std::size_t i = open->*cursor; i < records.size(); ++i) {
+    if (CategoryMatches(record->category, records[i]) && accepts(records[i])) {
+      open->*cursor = i + 1;
+      FillRecord(*record, records[i], i);
+      return 0;
+    }
+  }
+  open->*cursor = records.size();
+  return kSyncErrNoMoreRecords;
+}
+
+}  // namespace
+}  // namespace palm
+
+using namespace palm;
+
+extern "C" {
+
+int32_t HotSyncSessionBegin(const char* handheldFolder, uint32_t linkTimeoutMs) {
+  if (handheldFolder == nullptr || *handheldFolder == '\0') return kSyncErrBadArgument;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (session.active) return kSyncErrUnknown;
+  std::string folder = handheldFolder;
+  if (folder.back() != '/') folder += '/';
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!std::filesystem::is_directory(folder, error)) {
+    ReportStorageProblem(folder + ": the handheld folder cannot be made");
+    return kSyncErrStorage;
+  }
+  session = Session{};
+  session.active = true;
+  session.folder = folder;
+  session.linkTimeoutMs = linkTimeoutMs;
+  session.lastExchange = SteadyClock::now();
+  return 0;
+}
+
+int32_t HotSyncSessionEnd(HotSyncSessionReport* report) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!session.active) return kSyncErrNoHotSync;
+  const int32_t result = CloseAll();
+  if (report != nullptr) {
+    report->longestSilenceMs = session.longestSilenceMs;
+    report->linkLost = session.linkLost ? 1 : 0;
+    report->exchanges = session.exchanges;
+  }
+  const uint32_t lastConduitHandle = session.lastConduitHandle;
+  session = Session{};
+  session.lastConduitHandle = lastConduitHandle;
+  return result;
+}
+
+void HotSyncSessionSetYieldHandler(void (*handler)(void* context, uint16_t cycles), void* context) {
+  std::lock_guard<std::mutex> lock(mutex);
+  yieldHandler = handler;
+  yieldContext = context;
+}
+
+int32_t SyncRegisterConduit(uint32_t* conduitHandle) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (const int32_t result = Exchange(); result != 0) return result;
+  if (conduitHandle == nullptr) return kSyncErrBadArgument;
+  // One conduit at a time runs a HotSync.
+  if (session.registered) return kSyncErrUnknown;
+  session.registered = true;
+  // Handles differ from one registration to the next, so a stale one is told apart.
+  session.conduitHandle = ++session.lastConduitHandle;
+  if (session.conduitHandle == 0) session.conduitHandle = ++session.lastConduitHandle;
+  *conduitHandle = session.conduitHandle;
+  return 0;
+}
+
+int32_t SyncUnRegisterConduit(uint32_t conduitHandle) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (const int32_t result = Exchange(); result != 0) return result;
+  if (!session.registered || conduitHandle != session.conduitHandle) return kSyncErrNotRegistered;
+  session.registered = false;
+  session.conduitHandle = 0;
+  return CloseAll();
+}
+
+int32_t SyncOpenDB(const char* name, int32_t cardNumber, uint8_t* databaseHandle, uint8_t mode) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (const int32_t result = RegisteredExchange(); result != 0) return result;
+  if (databaseHandle == nullptr || !IsValidDatabaseName(name)) return kSyncErrBadArgument;
+  // The emulated handheld has one memory card.
+  if (cardNumber != 0) return kSyncErrNotFound;
+  const std::string databaseName = name;
+  if (IsOpenByName(databaseName)) return kSyncErrAlreadyOpen;
+  const int handle = FreeHandle();
+  if (handle == 0) return kSyncErrTooManyOpen;
+
+  OpenDatabase open;
+  open.name = databaseName;
+  open.path = DatabasePath(databaseName);
+  if (open.path.empty()) return kSyncErrNotFound;
+  open.writable = (mode & kSyncOpenWrite) != 0;
+  std::string error;
+  if (!ReadPdbFile(open.path, open.database, error)) {
+    ReportStorageProblem(error);
+    return kSyncErrStorage;
+  }
+  session.open.emplace(static_cast<uint8_t>(handle), std::move(open));
+  *databaseHandle = static_cast<uint8_t>(handle);
+  return 0;
+}
+
+int32_t SyncCreateDB(SyncDatabaseCreation* creation) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (const int32_t result = RegisteredExchange(); result != 0) return result;
+  if (creation == nullptr || !IsValidDatabaseName(creation->name)) return kSyncErrBadArgument;
+  if (creation->cardNumber != 0) return kSyncErrBadArgument;
+  const std::string name(creation->name, ::strnlen(creation->name, sizeof creation->name));
+  if (IsOpenByName(name) || !DatabasePath(name).empty()) return kSyncErrExists;
+  const int handle = FreeHandle();
+  if (handle == 0) return kSyncErrTooManyOpen;
+
+  OpenDatabase open;
+  open.name = name;
+  open.writable = true;
+  PdbDatabase& database = open.database;
+  database.name = name;
+  database.attributes = static_cast<uint16_t>(creation->flags);
+  database.version = creation->version;
+  database.creationTime = database.modificationTime = PalmTimeNow();
+  database.type = creation->type;
+  database.creator = creation->creator;
+  open.path = session.folder + name + (database.IsResourceDatabase() ? ".prc" : ".pdb");
+  // The handheld makes the database at once, as a real one would.
+  std::string error;
+  if (!WritePdbFile(open.path, database, error)) {
+    ReportStorageProblem(error);
+    return kSyncErrStorage;
+  }
+  session.open.emplace(static_cast<uint8_t>(handle), std::move(open));
+  creation->databaseHandle = static_cast<uint8_t>(handle);
+  return 0;
+}
+
+int32_t SyncCloseDB(uint8_t databaseHandle) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (const int32_t result = RegisteredExchange(); result != 0) return result;
+  OpenDatabase* open = Find(databaseHandle);
+  if (open == nullptr) return kSyncErrBadArgument;
+  const int32_t result = WriteBack(*open);
+  session.open.erase(databaseHandle);
+  return result;
+}
+
+int32_t SyncPurgeAllRecs(uint8_t databaseHandle) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (const int32_t result = RegisteredExchange(); result != 0) return result;
+  OpenDatabase* open = nullptr;
+  if (const int32_t result = FindRecordDatabase(databaseHandle, open); result != 0) return result;
+  if (!open->writable) return kSyncErrBadArgument;
+  if (!open->database.records.empty()) open->changed = true;
+  open->database.records.clear();
+  open->nextModified = open->nextInCategory = 0;
+  return 0;
+}
+
+int32_t SyncWriteRec(SyncRawRecord* record) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (const int32_t result = RegisteredExchange(); result != 0) return result;
+  if (record == nullptr) return kSyncErrBadArgument;
+  OpenDatabase* open = nullptr;
+  if (const int32_t result = FindRecordDatabase(record->databaseHandle, open); result != 0) {
+    return result;
+  }
+  if (!open->writable || record->category < 0 || record->category > kLastCategory ||
+      record->recordId > kMaxUniqueId || (record->buffer == nullptr && record->recordSize > 0)) {
+    return kSyncErrBadArgument;
+  }
+  PdbDatabase& database = open->database;
+  std::vector<PdbRecord>& records = database.records;
+  auto existing = records.end();
+  if (record->recordId != 0) {
+    existing = std::find_if(records.begin(), records.end(),
+                            [&](const PdbRecord& r) { return r.uniqueId == record->recordId; });
+  }
+  if (existing == records.end()) {
+    if (records.size() >= kMaxRecords) return kSyncErrStorage;
+    const uint32_t id = record->recordId != 0 ? record->recordId : database.NewUniqueId();
+    if (id == 0) return kSyncErrStorage;
+    records.push_back(PdbRecord{});
+    existing = records.end() - 1;
+    existing->uniqueId = id;
+  }
+  // What the PC writes is in step with the PC, so it is not dirty; busy belongs to the handheld.
+  existing->attributes = static_cast<uint8_t>(
+      (record->attributes & kFlagsMask & ~(kRecordDirty | kRecordBusy)) | record->category);
+  existing->data.assign(record->buffer, record->buffer + record->recordSize);
+  record->recordId = existing->uniqueId;
+  record->recordIndex = static_cast<uint16_t>(existing - records.begin());
+  open->changed = true;
+  return 0;
+}
+
+int32_t SyncReadNextModifiedRec(SyncRawRecord* record) {
+  return ReadNext(record, &OpenDatabase::nextModified, [](const PdbRecord& r) {
+    return (r.attributes & (kRecordDirty | kRecordDeleted)) != 0;
+  });
+}
+
+int32_t SyncReadNextRecInCategory(SyncRawRecord* record) {
+  return ReadNext(record, &OpenDatabase::nextInCategory, [](const PdbRecord&) { return true; });
+}
+
+int32_t SyncReadDBAppInfoBlock(uint8_t databaseHandle, SyncDatabaseInfo* info) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (const int32_t result = RegisteredExchange(); result != 0) return result;
+  if (info == nullptr || (info->buffer == nullptr && info->bufferCapacity > 0)) {
+    return kSyncErrBadArgument;
+  }
+  OpenDatabase* open = Find(databaseHandle);
+  if (open == nullptr) return kSyncErrBadArgument;
+  const std::vector<uint8_t>& block = open->database.appInfo;
+  if (block.empty()) return kSyncErrNotFound;
+  info->blockSize = static_cast<uint16_t>(std::min<std::size_t>(block.size(), UINT16_MAX));
+  const std::size_t copied = std::min<std::size_t>(block.size(), info->bufferCapacity);
+  if (copied > 0) std::memcpy(info->buffer, block.data(), copied);
+  return 0;
+}
+
+int32_t SyncWriteDBAppInfoBlock(uint8_t databaseHandle, SyncDatabaseInfo* info) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (const int32_t result = RegisteredExchange(); result != 0) return result;
+  if (info == nullptr || (info->buffer == nullptr && info->blockSize > 0)) {
+    return kSyncErrBadArgument;
+  }
+  OpenDatabase* open = Find(databaseHandle);
+  if (open == nullptr || !open->writable) return kSyncErrBadArgument;
+  open->database.appInfo.assign(info->buffer, info->buffer + info->blockSize);
+  open->changed = true;
+  return 0;
+}
+
+int32_t SyncGetAPIVersion(uint32_t* major, uint32_t* minor) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (const int32_t result = Exchange(); result != 0) return result;
+  if (major == nullptr || minor == nullptr) return kSyncErrBadArgument;
+  *major = kApiMajor;
+  *minor = kApiMinor;
+  return 0;
+}
+
+int32_t SyncYieldCycles(uint16_t count) {
+  void (*handler)(void*, uint16_t) = nullptr;
+  void* context = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (const int32_t result = Exchange(); result != 0) return result;
+    handler = yieldHandler;
+    context = yieldContext;
+  }
+  // Outside the lock: the windows may take their time, and may log.
+  if (handler != nullptr) handler(context, count);
+  return 0;
+}
+
+int32_t SyncReadSysDateTime(int32_t* value) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (const int32_t result = Exchange(); result != 0) return result;
+  if (value == nullptr) return kSyncErrBadArgument;
+  *value = static_cast<int32_t>(PalmTimeNow());
+  return 0;
+}
+
+uint16_t SyncHostToHHWord(uint16_t value) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap16(value);
+  return value;
+}
+
+uint32_t SyncHostToHHDWord(uint32_t value) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap32(value);
+  return value;
+}
+
+uint16_t SyncHHToHostWord(uint16_t value) { return SyncHostToHHWord(value); }
+
+uint32_t SyncHHToHostDWord(uint32_t value) { return SyncHostToHHDWord(value); }
+
+}  // extern "C"
