@@ -79,6 +79,9 @@ class Store {
   std::map<std::string, std::string, std::less<>> settings_;
 };
 
+// A creator is four printable ASCII characters ("QVMZ"); the store keeps no other.
+bool IsValidCreator(std::string_view creator);
+
 // Creates an empty store in a new installation.
 bool CreateStore(std::string_view hotSyncDir, std::string& error);
 

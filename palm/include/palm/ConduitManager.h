@@ -11,7 +11,8 @@ enum : int32_t {
   kCmErrNotFound = -1002,      // no such creator or value
   kCmErrBufferTooSmall = -1003,
   kCmErrBadArgument = -1004,
-  kCmErrStore = -1005,  // the store cannot be read or written
+  kCmErrStore = -1005,              // the store cannot be read or written
+  kCmErrAlreadyRegistered = -1006,  // CmInstallCreator for a creator that is registered
 };
 
 int32_t CmGetHotSyncExecPath(char* path, int32_t* size);
