@@ -1,0 +1,77 @@
+// The stock records of "daily" and "weekly": a 92-byte header (the stock and the settings the
+// handheld keeps for it) followed by 26-byte bars, oldest first, all numbers big-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "palm/pdb/PdbFile.h"
+
+namespace palm::handheld {
+
+inline constexpr std::size_t kStockHeaderSize = 92;
+inline constexpr std::size_t kBarSize = 26;
+inline constexpr std::size_t kDateAddedOffset = 0;
+inline constexpr std::size_t kBarCountOffset = 2;
+inline constexpr std::size_t kSymbolOffset = 12;
+inline constexpr std::size_t kSymbolSize = 16;
+inline constexpr std::size_t kMaxSymbolLength = kSymbolSize - 1;
+inline constexpr std::size_t kSettingAOffset = 64;
+inline constexpr std::size_t kSettingBOffset = 72;
+inline constexpr std::size_t kSettingCOffset = 76;
+inline constexpr std::size_t kSettingDOffset = 80;
+inline constexpr std::size_t kKindFlagsOffset = 84;
+
+inline constexpr uint16_t kWeeklyFlag = 0x0001;
+inline constexpr uint16_t kPriceUnitMask = 0x0006;  // 0 hundredths, 2 tenths, 4 or 6 whole units
+
+// Offsets inside one bar.
+inline constexpr std::size_t kBarDateOffset = 8;
+inline constexpr std::size_t kBarCloseOffset = 12;
+
+inline constexpr int kWatchListCount = 16;
+
+struct PriceBarSummary {
+  uint16_t date = 0;
+  uint16_t close = 0;
+};
+
+struct StockRecord {
+  uint16_t dateAdded = 0;
+  uint16_t barCount = 0;  // as the header states it
+  std::string symbol;
+  uint32_t settings[4] = {};  // the values at 64, 72, 76 and 80
+  uint16_t kindFlags = 0;
+  std::size_t barsPresent = 0;            // whole bars the record really holds, up to barCount
+  std::optional<PriceBarSummary> newest;  // the last of those bars
+};
+
+// False when the record is too short to hold the header.
+bool ParseStockRecord(std::span<const uint8_t> data, StockRecord& record);
+
+// The record the handheld application writes for a newly added stock: the header only, zero
+// except the date and the symbol.
+std::vector<uint8_t> NewStockRecord(std::string_view symbol, uint16_t dateAdded);
+
+// The symbol of a record (up to its terminator), empty when the record is too short for one.
+std::string RecordSymbol(std::span<const uint8_t> data);
+
+// Symbols are compared without regard to letter case, as the handheld application does.
+bool SameSymbol(std::string_view a, std::string_view b);
+
+// The index of the record of a stock still on the handheld (not deleted), or -1.
+int FindStock(const PdbDatabase& daily, std::string_view symbol);
+
+// What the user may type as a symbol: 1 to 15 characters, no control characters.
+bool IsValidSymbol(std::string_view symbol, std::string& error);
+
+// A price in the unit that the record's flag word gives ("123.45", "1234.5", "12345").
+std::string FormatPrice(uint16_t price, uint16_t kindFlags);
+const char* PriceUnitName(uint16_t kindFlags);
+
+}  // namespace palm::handheld
