@@ -1,0 +1,155 @@
+#include "palm/hotsync/CommandLine.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdlib>
+
+#include "palm/store/Installation.h"
+
+namespace palm::hotsync {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: hotsync [--dir DIR] COMMAND [ARGUMENTS]\n"
+    "\n"
+    "The installation is DIR, else $PALM_HOTSYNC_DIR, else the one 'hotsync install' recorded.\n"
+    "\n"
+    "  install DIR                          make (or update) a HotSync installation in DIR\n"
+    "  user add NAME                        add a HotSync user\n"
+    "  users                                list the HotSync users\n"
+    "  conduit add CREATOR PATH --directory NAME\n"
+    "                                       register a conduit library for a creator\n"
+    "  conduit list                         list the registered conduits\n"
+    "  conduit remove CREATOR               remove a registration and its values\n"
+    "  set CREATOR NAME VALUE               store a text value of a creator\n"
+    "  set --dword CREATOR NAME VALUE       store a 32-bit value (decimal or 0x hex)\n"
+    "  get CREATOR NAME                     print a value of a creator\n"
+    "  link-timeout [MS]                    show or set the link time-out in milliseconds\n"
+    "  sync NAME                            run one HotSync for the user NAME\n"
+    "  configure NAME CREATOR               run the conduit's configuration for the user\n"
+    "  run [--foreground]                   start the HotSync Manager in the background\n"
+    "  stop                                 stop the HotSync Manager\n"
+    "  status                               say whether the manager runs and who is syncing\n";
+
+}  // namespace
+
+void PrintUsage(std::FILE* stream) { std::fputs(kUsage, stream); }
+
+void PrintError(const char* format, ...) {
+  std::fputs("hotsync: ", stderr);
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+}
+
+int UsageError(const char* format, ...) {
+  std::fputs("hotsync: ", stderr);
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputs("\n\n", stderr);
+  PrintUsage(stderr);
+  return kExitUsage;
+}
+
+bool FindHotSyncDir(const Invocation& invocation, std::string& hotSyncDir) {
+  std::string error;
+  const char* option = invocation.dirOption ? invocation.dirOption->c_str() : nullptr;
+  if (!FindInstallation(option, hotSyncDir, error)) {
+    PrintError("%s", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool TakeFlag(std::vector<std::string>& words, std::string_view flag) {
+  bool found = false;
+  for (auto word = words.begin(); word != words.end();) {
+    if (*word == flag) {
+      word = words.erase(word);
+      found = true;
+    } else {
+      ++word;
+    }
+  }
+  return found;
+}
+
+bool TakeOption(std::vector<std::string>& words, std::string_view name,
+                std::optional<std::string>& value) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] != name) continue;
+    if (i + 1 >= words.size()) {
+      UsageError("%.*s needs a value", static_cast<int>(name.size()), name.data());
+      return false;
+    }
+    value = words[i + 1];
+    words.erase(words.begin() + static_cast<std::ptrdiff_t>(i),
+                words.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    return true;
+  }
+  return true;
+}
+
+bool HasUnknownOption(const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
+      UsageError("unknown option %s", word.c_str());
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsPlainFolderName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name) {
+    if (c == '/' || c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+bool ParseDword(std::string_view text, uint32_t& value) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return false;
+  uint64_t result = 0;
+  for (char c : text) {
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    result = result * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+    if (result > UINT32_MAX) return false;
+  }
+  value = static_cast<uint32_t>(result);
+  return true;
+}
+
+std::string AbsolutePath(std::string_view path) {
+  if (!path.empty() && path.front() == '/') return std::string(path);
+  std::string result;
+  if (char* current = getcwd(nullptr, 0)) {
+    result = current;
+    std::free(current);
+  }
+  if (result.empty() || result.back() != '/') result += '/';
+  result.append(path);
+  return result;
+}
+
+}  // namespace palm::hotsync
