@@ -67,6 +67,19 @@ bool FindHotSyncDir(const Invocation& invocation, std::string& hotSyncDir) {
   return true;
 }
 
+bool LoadStore(const std::string& hotSyncDir, Store& store) {
+  std::string error;
+  if (Store::Load(hotSyncDir, store, error)) return true;
+  PrintError("%s", error.c_str());
+  return false;
+}
+
+bool CheckUser(const Store& store, const std::string& user) {
+  if (store.HasUser(user)) return true;
+  PrintError("there is no HotSync user named %s (see 'hotsync users')", user.c_str());
+  return false;
+}
+
 bool TakeFlag(std::vector<std::string>& words, std::string_view flag) {
   bool found = false;
   for (auto word = words.begin(); word != words.end();) {

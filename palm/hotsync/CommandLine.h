@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "palm/store/Store.h"
+
 namespace palm::hotsync {
 
 inline constexpr int kExitOk = 0;
@@ -29,6 +31,10 @@ int UsageError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The installation of every command but install (--dir, $PALM_HOTSYNC_DIR, the record); prints
 // the reason when there is none.
 bool FindHotSyncDir(const Invocation& invocation, std::string& hotSyncDir);
+// The installation's store; prints what is wrong with it when it cannot be read.
+bool LoadStore(const std::string& hotSyncDir, Store& store);
+// True when the store knows the user; otherwise prints so.
+bool CheckUser(const Store& store, const std::string& user);
 
 // Takes a flag ("--dword") out of the words; answers whether it was there.
 bool TakeFlag(std::vector<std::string>& words, std::string_view flag);

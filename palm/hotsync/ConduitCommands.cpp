@@ -62,11 +62,7 @@ int AddConduit(const std::string& hotSyncDir, std::vector<std::string> words) {
 
 int ListConduits(const std::string& hotSyncDir) {
   Store store;
-  std::string error;
-  if (!Store::Load(hotSyncDir, store, error)) {
-    PrintError("%s", error.c_str());
-    return kExitFailure;
-  }
+  if (!LoadStore(hotSyncDir, store)) return kExitFailure;
   for (const std::string& creator : store.RegisteredCreators()) {
     std::printf("%s\t%s\t%s\n", creator.c_str(), TextValue(store, creator, kDirectoryValue).c_str(),
                 TextValue(store, creator, kConduitValue).c_str());

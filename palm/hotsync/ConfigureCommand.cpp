@@ -39,15 +39,8 @@ int ConfigureCommand(const Invocation& invocation) {
   std::string hotSyncDir;
   if (!FindHotSyncDir(invocation, hotSyncDir)) return kExitFailure;
   Store store;
-  std::string error;
-  if (!Store::Load(hotSyncDir, store, error)) {
-    PrintError("%s", error.c_str());
-    return kExitFailure;
-  }
-  if (!store.HasUser(user)) {
-    PrintError("there is no HotSync user named %s (see 'hotsync users')", user.c_str());
-    return kExitFailure;
-  }
+  if (!LoadStore(hotSyncDir, store)) return kExitFailure;
+  if (!CheckUser(store, user)) return kExitFailure;
   if (!store.IsRegistered(creator)) {
     PrintError("no conduit is registered for %s (see 'hotsync conduit list')", creator.c_str());
     return kExitFailure;
@@ -59,6 +52,7 @@ int ConfigureCommand(const Invocation& invocation) {
   }
 
   ConduitLibrary library;
+  std::string error;
   if (!library.Load(store, creator, error)) {
     PrintError("cannot load the conduit of %s: %s", creator.c_str(), error.c_str());
     return kExitFailure;

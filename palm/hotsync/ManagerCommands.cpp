@@ -256,11 +256,7 @@ int StatusCommand(const Invocation& invocation) {
     std::printf("not running\n");
   }
   Store store;
-  std::string error;
-  if (!Store::Load(hotSyncDir, store, error)) {
-    PrintError("%s", error.c_str());
-    return kExitFailure;
-  }
+  if (!LoadStore(hotSyncDir, store)) return kExitFailure;
   for (const std::string& user : store.Users()) {
     if (IsSyncUnderWay(hotSyncDir, user)) std::printf("HotSync under way for %s\n", user.c_str());
   }

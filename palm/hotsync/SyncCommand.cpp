@@ -265,15 +265,8 @@ int SyncCommand(const Invocation& invocation) {
   if (!FindHotSyncDir(invocation, hotSyncDir)) return kExitFailure;
 
   Store store;
-  std::string error;
-  if (!Store::Load(hotSyncDir, store, error)) {
-    PrintError("%s", error.c_str());
-    return kExitFailure;
-  }
-  if (!store.HasUser(user)) {
-    PrintError("there is no HotSync user named %s (see 'hotsync users')", user.c_str());
-    return kExitFailure;
-  }
+  if (!LoadStore(hotSyncDir, store)) return kExitFailure;
+  if (!CheckUser(store, user)) return kExitFailure;
   if (!IsFolder(UserDirectory(hotSyncDir, user))) {
     PrintError("the directory of %s is missing: %s", user.c_str(),
                UserDirectory(hotSyncDir, user).c_str());
@@ -287,6 +280,7 @@ int SyncCommand(const Invocation& invocation) {
 
   SyncLock lock;
   bool busy = false;
+  std::string error;
   if (!lock.Take(SyncLockFile(hotSyncDir, user), busy, error)) {
     if (busy) {
       PrintError("A HotSync for %s is already under way", user.c_str());
@@ -296,10 +290,7 @@ int SyncCommand(const Invocation& invocation) {
     return kExitFailure;
   }
   // What was configured up to the moment the lock was taken is what this HotSync uses.
-  if (!Store::Load(hotSyncDir, store, error)) {
-    PrintError("%s", error.c_str());
-    return kExitFailure;
-  }
+  if (!LoadStore(hotSyncDir, store)) return kExitFailure;
 
   if (HotSyncLogBegin(HotSyncLogFile(hotSyncDir, user).c_str(), 1) != 0) {
     PrintError("cannot open the HotSync log %s", HotSyncLogFile(hotSyncDir, user).c_str());

@@ -75,11 +75,7 @@ int UsersCommand(const Invocation& invocation) {
   std::string hotSyncDir;
   if (!FindHotSyncDir(invocation, hotSyncDir)) return kExitFailure;
   Store store;
-  std::string error;
-  if (!Store::Load(hotSyncDir, store, error)) {
-    PrintError("%s", error.c_str());
-    return kExitFailure;
-  }
+  if (!LoadStore(hotSyncDir, store)) return kExitFailure;
   for (const std::string& user : store.Users()) std::printf("%s\n", user.c_str());
   return kExitOk;
 }

@@ -72,11 +72,7 @@ int GetCommand(const Invocation& invocation) {
   std::string hotSyncDir;
   if (!FindHotSyncDir(invocation, hotSyncDir)) return kExitFailure;
   Store store;
-  std::string error;
-  if (!Store::Load(hotSyncDir, store, error)) {
-    PrintError("%s", error.c_str());
-    return kExitFailure;
-  }
+  if (!LoadStore(hotSyncDir, store)) return kExitFailure;
   const CreatorValue* value = store.FindValue(creator, name);
   if (value == nullptr) {
     PrintError("%s has no value %s", creator.c_str(), name.c_str());
@@ -109,11 +105,7 @@ int LinkTimeoutCommand(const Invocation& invocation) {
     return kExitOk;
   }
   Store store;
-  std::string error;
-  if (!Store::Load(hotSyncDir, store, error)) {
-    PrintError("%s", error.c_str());
-    return kExitFailure;
-  }
+  if (!LoadStore(hotSyncDir, store)) return kExitFailure;
   std::printf("Link time-out: %u ms\n", store.LinkTimeoutMs());
   return kExitOk;
 }
