@@ -46,7 +46,7 @@ TEST_F(QuoteTableTest, DailyTableIsTheRequestedTradingDaysNewestFirstInTheServic
   const std::vector<std::string> real =
       Lines(ReadWholeFile(kRealFolder + "/yahoo-table-IBM-daily-2005-06-01_"
                                         "2005-07-20-dMonyy.csv"));
-  if (real.empty()) GTEST_SKIP() << "the real tables are not at " << kRealFolder;
+  ASSERT_FALSE(real.empty()) << "the real tables are not at " << kRealFolder;
   const std::vector<QuoteLine> lines = QuoteLines(body);
   ASSERT_EQ(lines.size() + 1, real.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -24,7 +24,7 @@ TEST_F(ServerTest, RecordedPagesAreServedAsSavedAndOthersFallBackToGeneratedOnes
   const std::string ibm =
       ReadWholeFile(kRealFolder + "/yahoo-table-IBM-daily-2005-06-01_2005-07-20-dMonyy.csv");
   const std::string index = ReadWholeFile(kRealFolder + "/yahoo-table-GSPC-weekly-1950_2015.csv");
-  if (ibm.empty() || index.empty()) GTEST_SKIP() << "the real tables are not at " << kRealFolder;
+  ASSERT_FALSE(ibm.empty() || index.empty()) << "the real tables are not at " << kRealFolder;
   std::filesystem::create_directory(PathOf("recorded"));
   WriteFile("recorded/table-daily_IBM.csv", ibm);
   WriteFile("recorded/table-weekly_^GSPC.csv", index);
