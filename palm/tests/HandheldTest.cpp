@@ -1,10 +1,8 @@
 // The handheld program, run as the handheld user runs it, against an installation in a sandbox:
 // what it leaves in the handheld's .pdb files, what it prints, and what it refuses.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "palm/store/Installation.h"
 #include "palm/store/Store.h"
 #include "platform/ByteOrder.h"
+#include "platform/tests/ChildProcess.h"
 #include "platform/tests/Sandbox.h"
 #include "platform/tests/ScopedEnvironment.h"
 
@@ -96,11 +95,7 @@ std::vector<uint8_t> WatchListBlock(uint16_t flags, const std::vector<std::strin
   return block;
 }
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using RunResult = testsupport::ProgramRun;
 
 class HandheldTest : public testsupport::Sandbox {
  protected:
@@ -147,34 +142,8 @@ class HandheldTest : public testsupport::Sandbox {
     }
     std::vector<std::string> argv = {HANDHELD_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argvPointers;
-    for (std::string& argument : argv) argvPointers.push_back(argument.data());
-    argvPointers.push_back(nullptr);
-    std::vector<char*> environmentPointers;
-    for (std::string& variable : environment) environmentPointers.push_back(variable.data());
-    environmentPointers.push_back(nullptr);
-
-    const std::string outPath = PathOf("stdout.txt");
-    const std::string errPath = PathOf("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t child = 0;
-    RunResult result;
-    const int spawned = posix_spawn(&child, argvPointers[0], &actions, nullptr, argvPointers.data(),
-                                    environmentPointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << std::strerror(spawned);
-    if (spawned != 0) return result;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile("stdout.txt");
-    result.err = ReadFile("stderr.txt");
+    RunResult result = testsupport::RunProgram(argv, &environment, PathOf("handheld"));
+    EXPECT_NE(result.status, -1) << "handheld did not run";
     return result;
   }
 

@@ -3,10 +3,8 @@
 // and exit status, the files of the installation, the handheld's .pdb files and the HotSync log.
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -28,22 +26,15 @@
 #include "palm/SyncManager.h"
 #include "palm/pdb/PdbFile.h"
 #include "palm/store/Store.h"
+#include "platform/tests/ChildProcess.h"
 #include "platform/tests/Sandbox.h"
 
 extern char** environ;
 
 namespace {
 
-struct Outcome {
-  int status = -1;  // the exit status; -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
-
-std::string Describe(const Outcome& outcome) {
-  return "status " + std::to_string(outcome.status) + "\n--- stdout\n" + outcome.out +
-         "--- stderr\n" + outcome.err;
-}
+using Outcome = testsupport::ProgramRun;
+using testsupport::Describe;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -162,43 +153,17 @@ class HotSyncTest : public testsupport::Sandbox {
 
   pid_t Start(const std::vector<std::string>& arguments,
               const std::vector<std::string>& extraEnvironment = {}) {
-    const int run = ++runs_;
-    const std::string out = PathOf("run-" + std::to_string(run) + ".out");
-    const std::string err = PathOf("run-" + std::to_string(run) + ".err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> environment = Environment(extraEnvironment);
-    std::vector<char*> argv, envp;
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& variable : environment)
-      envp.push_back(const_cast<char*>(variable.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << arguments[0] << ": " << std::strerror(spawned);
-    outputs_[pid] = {out, err};
-    return spawned == 0 ? pid : -1;
+    const std::string prefix = PathOf("run-" + std::to_string(++runs_));
+    const std::vector<std::string> environment = Environment(extraEnvironment);
+    const pid_t pid = testsupport::StartProgram(arguments, &environment, prefix);
+    EXPECT_GT(pid, 0) << arguments[0] << " did not start";
+    if (pid > 0) outputs_[pid] = prefix;
+    return pid;
   }
 
   Outcome Wait(pid_t pid) {
-    Outcome outcome;
-    if (pid <= 0) return outcome;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const auto& [out, err] = outputs_[pid];
-    outcome.out = ReadFile(out.substr(Root().size()));
-    outcome.err = ReadFile(err.substr(Root().size()));
-    return outcome;
+    if (pid <= 0) return Outcome{};
+    return testsupport::WaitProgram(pid, outputs_[pid]);
   }
 
   Outcome Run(const std::vector<std::string>& arguments,
@@ -252,7 +217,7 @@ class HotSyncTest : public testsupport::Sandbox {
 
  private:
   int runs_ = 0;
-  std::map<pid_t, std::pair<std::string, std::string>> outputs_;
+  std::map<pid_t, std::string> outputs_;  // the output files of each child
 };
 
 // --- installation, users, registrations, values ---------------------------------------------

@@ -17,6 +17,8 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/tests/ChildProcess.h"
+
 extern char** environ;
 
 namespace markettest {
@@ -223,30 +225,11 @@ int MarketProcess::Stop(int signal, int timeoutMs) {
 
 Finished RunToEnd(const std::vector<std::string>& arguments, const std::string& scratchFolder,
                   int timeoutMs) {
-  Finished finished;
-  const std::string outputPath = scratchFolder + "run-output.txt";
-  const std::string errorsPath = scratchFolder + "run-errors.txt";
   std::vector<std::string> all = {MARKETSIM_PATH};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv = ArgumentVector(all);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, MARKETSIM_PATH, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return finished;
-  finished.status = WaitFor(pid, timeoutMs);
-  if (finished.status < 0) {
-    ::kill(pid, SIGKILL);
-    WaitFor(pid, timeoutMs);
-  }
-  finished.output = ReadWholeFile(outputPath);
-  finished.errors = ReadWholeFile(errorsPath);
-  return finished;
+  const testsupport::ProgramRun run =
+      testsupport::RunProgram(all, nullptr, scratchFolder + "run", timeoutMs);
+  return Finished{run.status, run.out, run.err};
 }
 
 std::string ReadWholeFile(const std::string& path) {
