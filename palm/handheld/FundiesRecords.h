@@ -7,10 +7,12 @@
 #include <span>
 #include <string>
 
+#include "stockdata/Fundamentals.h"
+
 namespace palm::handheld {
 
-inline constexpr std::size_t kFundiesRecordSize = 268;
-inline constexpr int32_t kNoValue = 0x10000000;
+inline constexpr std::size_t kFundiesRecordSize = stockdata::kFundamentalsSize;
+using stockdata::kNoValue;
 inline constexpr std::size_t kFundiesTextSize = 48;
 
 struct FundiesRecord {

@@ -33,7 +33,10 @@ bool ParseDate(std::string_view text, uint16_t& date) {
       !ParseDigits(text.substr(8, 2), day)) {
     return false;
   }
-  if (year < 1905 || year > 1904 + 127 || month < 1 || month > 12) return false;
+  if (year < stockdata::kPackedYearBase + 1 || year > stockdata::kPackedYearBase + 127 ||
+      month < 1 || month > 12) {
+    return false;
+  }
   if (day < 1 || day > DaysInMonth(year, month)) return false;
   date = PackDate(year, month, day);
   return true;
@@ -42,8 +45,9 @@ bool ParseDate(std::string_view text, uint16_t& date) {
 std::string FormatDate(uint16_t date) {
   if (!HasDate(date)) return {};
   char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", 1904 + (date >> 9), (date >> 5) & 0x0F,
-                date & 0x1F);
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u",
+                stockdata::kPackedYearBase + stockdata::YearField(date), stockdata::MonthOf(date),
+                stockdata::DayOf(date));
   return text;
 }
 

@@ -6,15 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "stockdata/PackedDate.h"
+
 namespace palm::handheld {
 
 inline constexpr uint16_t kNoDate = 0;
 
 constexpr uint16_t PackDate(int year, int month, int day) {
-  return static_cast<uint16_t>(((year - 1904) & 0x7F) << 9 | (month & 0x0F) << 5 | (day & 0x1F));
+  return stockdata::MakePackedDate(static_cast<unsigned>(year - stockdata::kPackedYearBase),
+                                   static_cast<unsigned>(month), static_cast<unsigned>(day));
 }
 
-constexpr bool HasDate(uint16_t date) { return (date >> 9) != 0; }
+constexpr bool HasDate(uint16_t date) { return !stockdata::IsNoDate(date); }
 
 // Parses "YYYY-MM-DD": a real calendar day that the seven-bit year field can hold (1905-2031).
 bool ParseDate(std::string_view text, uint16_t& date);

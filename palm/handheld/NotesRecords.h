@@ -9,14 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "stockdata/StockNote.h"
+
 namespace palm::handheld {
 
-inline constexpr std::size_t kNoteSize = 256;
+inline constexpr std::size_t kNoteSize = stockdata::kNoteSize;
 inline constexpr std::size_t kNoteDateOffset = 4;
 inline constexpr std::size_t kNoteTextOffset = 6;
-inline constexpr std::size_t kMaxNoteText = kNoteSize - kNoteTextOffset - 1;  // 249 and a NUL
-inline constexpr uint32_t kNoteValid = 0x00000001;
-inline constexpr uint32_t kNoteWeekly = 0x00000002;  // on a weekly bar; clear: a daily bar
+inline constexpr std::size_t kMaxNoteText = stockdata::kNoteTextSize - 1;  // 249 and a NUL
+using stockdata::kNoteValid;
+using stockdata::kNoteWeekly;  // on a weekly bar; clear: a daily bar
 // A record is read by a buffer of 0xFFFF bytes, so it holds at most this many notes.
 inline constexpr std::size_t kMaxNotesPerRecord = 0xFFFF / kNoteSize;
 

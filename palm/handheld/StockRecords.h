@@ -11,15 +11,17 @@
 #include <vector>
 
 #include "palm/pdb/PdbFile.h"
+#include "stockdata/PriceBar.h"
+#include "stockdata/StockEntry.h"
 
 namespace palm::handheld {
 
-inline constexpr std::size_t kStockHeaderSize = 92;
-inline constexpr std::size_t kBarSize = 26;
+inline constexpr std::size_t kStockHeaderSize = stockdata::kRecordHeaderSize;
+inline constexpr std::size_t kBarSize = stockdata::kPriceBarRecordSize;
 inline constexpr std::size_t kDateAddedOffset = 0;
 inline constexpr std::size_t kBarCountOffset = 2;
 inline constexpr std::size_t kSymbolOffset = 12;
-inline constexpr std::size_t kSymbolSize = 16;
+inline constexpr std::size_t kSymbolSize = stockdata::kSymbolSize;
 inline constexpr std::size_t kMaxSymbolLength = kSymbolSize - 1;
 inline constexpr std::size_t kSettingAOffset = 64;
 inline constexpr std::size_t kSettingBOffset = 72;
@@ -27,7 +29,7 @@ inline constexpr std::size_t kSettingCOffset = 76;
 inline constexpr std::size_t kSettingDOffset = 80;
 inline constexpr std::size_t kKindFlagsOffset = 84;
 
-inline constexpr uint16_t kWeeklyFlag = 0x0001;
+inline constexpr uint16_t kWeeklyFlag = stockdata::kWeeklyKind;
 inline constexpr uint16_t kPriceUnitMask = 0x0006;  // 0 hundredths, 2 tenths, 4 or 6 whole units
 
 // Offsets inside one bar.
