@@ -13,32 +13,11 @@
 
 #include "palm/store/Store.h"
 #include "platform/tests/Sandbox.h"
+#include "platform/tests/ScopedEnvironment.h"
 
 namespace palmtest {
 
-// Sets (or, with a null value, removes) an environment variable and puts it back afterwards.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* previous = std::getenv(name)) previous_ = previous;
-    Set(value);
-  }
-  ~ScopedVariable() { Set(previous_ ? previous_->c_str() : nullptr); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-  void Set(const char* value) {
-    if (value != nullptr) {
-      ::setenv(name_.c_str(), value, 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
+using testsupport::ScopedVariable;
 
 class InstallationTest : public testsupport::Sandbox {
  protected:

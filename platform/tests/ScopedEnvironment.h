@@ -34,6 +34,30 @@ class ScopedTimeZone {
   std::optional<std::string> previous_;
 };
 
+// Sets (or, with a null value, removes) an environment variable and puts it back afterwards.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* previous = std::getenv(name)) previous_ = previous;
+    Set(value);
+  }
+  ~ScopedVariable() { Set(previous_ ? previous_->c_str() : nullptr); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  void Set(const char* value) {
+    if (value != nullptr) {
+      ::setenv(name_.c_str(), value, 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
 // Caps the size of the files this process may write, with SIGXFSZ ignored, so that writing
 // fails with EFBIG the way a full disk makes it fail, even for root.
 class FileSizeLimit {
