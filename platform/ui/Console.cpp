@@ -1,0 +1,165 @@
+#include "platform/ui/Console.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace ui::detail {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(50);
+
+class Console {
+ public:
+  bool IsTerminal() {
+    std::lock_guard lock(mutex_);
+    return forcedTerminal_ ? *forcedTerminal_ : ::isatty(fd_) == 1;
+  }
+
+  void Print(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    std::string out;
+    const bool lineShown = active_ && !drawn_.empty();
+    if (lineShown) out += "\r\x1b[K";
+    out.append(text);
+    out += "\n";
+    if (lineShown) out += "\r" + drawn_ + "\x1b[K";
+    Write(out);
+  }
+
+  void Output(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    const bool lineShown = active_ && !drawn_.empty();
+    if (lineShown) Write("\r\x1b[K");
+    WriteTo(STDOUT_FILENO, text);
+    if (lineShown) Write("\r" + drawn_ + "\x1b[K");
+  }
+
+  void Bell() {
+    if (IsTerminal()) {
+      std::lock_guard lock(mutex_);
+      Write("\a");
+    }
+  }
+
+  // Draws at once when the last draw is old enough; otherwise the painter thread draws the
+  // latest state when its time comes, so a state that stays is never left undrawn.
+  void Show(const ProgressLine& line) {
+    std::lock_guard lock(mutex_);
+    wanted_ = line;
+    active_ = true;
+    if (DrawIfDue()) return;
+    if (!painter_.joinable()) painter_ = std::thread([this] { Paint(); });
+    wake_.notify_all();
+  }
+
+  void End() {
+    std::unique_lock lock(mutex_);
+    if (!active_) return;
+    stopping_ = true;
+    wake_.notify_all();
+    std::thread painter = std::move(painter_);
+    lock.unlock();
+    if (painter.joinable()) painter.join();
+    lock.lock();
+    const std::string last = RenderProgressLine(wanted_, Columns());
+    Write((last == drawn_ ? std::string() : "\r" + last + "\x1b[K") + "\n");
+    drawn_.clear();
+    active_ = false;
+    stopping_ = false;
+  }
+
+  void SetTarget(int fd, std::optional<bool> terminal, int columns) {
+    std::lock_guard lock(mutex_);
+    fd_ = fd;
+    forcedTerminal_ = terminal;
+    forcedColumns_ = columns;
+  }
+
+ private:
+  // The painter thread: draws what is wanted, no sooner than kRedrawInterval after the last draw.
+  void Paint() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      if (RenderProgressLine(wanted_, Columns()) == drawn_) {
+        wake_.wait(lock);
+      } else if (!DrawIfDue()) {
+        wake_.wait_until(lock, lastDraw_ + kRedrawInterval);
+      }
+    }
+  }
+
+  // Draws the wanted state when it differs from the drawn one and the last draw is old enough;
+  // answers false when it still has to wait. Called with the mutex held.
+  bool DrawIfDue() {
+    const std::string line = RenderProgressLine(wanted_, Columns());
+    if (line == drawn_) return true;
+    const auto now = SteadyClock::now();
+    if (!drawn_.empty() && now < lastDraw_ + kRedrawInterval) return false;
+    Write("\r" + line + "\x1b[K");
+    drawn_ = line;
+    lastDraw_ = now;
+    return true;
+  }
+
+  int Columns() const {
+    if (forcedColumns_ > 0) return forcedColumns_;
+    winsize size{};
+    if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return kUnknownTerminalWidth;
+  }
+
+  void Write(std::string_view bytes) const { WriteTo(fd_, bytes); }
+
+  static void WriteTo(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;  // nowhere to write to: nothing a person could see anyway
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  int fd_ = STDERR_FILENO;
+  std::optional<bool> forcedTerminal_;
+  int forcedColumns_ = 0;
+  ProgressLine wanted_;
+  std::string drawn_;
+  bool active_ = false;
+  bool stopping_ = false;
+  SteadyClock::time_point lastDraw_;
+  std::thread painter_;
+};
+
+// Never destroyed: threads of the program may still print while the process ends.
+Console& TheConsole() {
+  static Console* console = new Console;
+  return *console;
+}
+
+}  // namespace
+
+bool ConsoleIsTerminal() { return TheConsole().IsTerminal(); }
+void ConsolePrint(std::string_view line) { TheConsole().Print(line); }
+void ConsoleOutput(std::string_view text) { TheConsole().Output(text); }
+void ConsoleBell() { TheConsole().Bell(); }
+void ShowProgressLine(const ProgressLine& line) { TheConsole().Show(line); }
+void EndProgressLine() { TheConsole().End(); }
+void SetConsoleForTesting(int fd, bool terminal, int columns) {
+  TheConsole().SetTarget(fd, terminal, columns);
+}
+void RestoreConsole() { TheConsole().SetTarget(STDERR_FILENO, std::nullopt, 0); }
+
+}  // namespace ui::detail

@@ -1,0 +1,356 @@
+// Input on its way to the windows: queued from any thread, delivered on the window's own thread
+// by PumpMessages and by the loop of DialogBox, which also runs the window's timers.
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <optional>
+
+#include "platform/ui/Console.h"
+#include "platform/ui/Interrupt.h"
+#include "platform/ui/WindowModel.h"
+
+namespace ui {
+
+namespace {
+
+using detail::Commit;
+using detail::Input;
+using detail::InputKind;
+using detail::ItemState;
+using detail::Lock;
+using detail::LockModel;
+using detail::Model;
+using detail::SteadyClock;
+using detail::TheModel;
+using detail::WindowState;
+
+// Win32 runs no timer faster than this; a 0 interval would keep a modal loop busy.
+constexpr std::chrono::milliseconds kShortestTimer(10);
+// While Ctrl-C can come, a waiting modal loop looks for it this often (a signal wakes nothing).
+constexpr std::chrono::milliseconds kInterruptPoll(100);
+
+bool Clickable(ItemKind kind) {
+  return kind == ItemKind::kPushButton || kind == ItemKind::kDefaultPushButton ||
+         kind == ItemKind::kCheckBox || kind == ItemKind::kRadioButton;
+}
+
+// Pressing Cancel of the window on the terminal means a later Ctrl-C must stop the program.
+void NoteCancel(const WindowState& window, int id) {
+  if (window.onTerminal && id == kIdCancel) detail::interrupt::CancelPressed();
+}
+
+// Radio buttons that follow one another in the template form a group: one of them is marked.
+void SelectRadio(WindowState& window, const ItemState& chosen) {
+  auto& items = window.items;
+  const auto at = std::find_if(items.begin(), items.end(),
+                               [&chosen](const ItemState& item) { return &item == &chosen; });
+  auto first = at;
+  while (first != items.begin() && std::prev(first)->kind == ItemKind::kRadioButton) --first;
+  for (auto it = first; it != items.end() && it->kind == ItemKind::kRadioButton; ++it) {
+    it->checked = it == at;
+  }
+}
+
+// A click as a user makes it: a check box flips, a radio button takes the mark from its group,
+// then the procedure hears of it. A grey or missing item takes no click. Returns locked.
+void Click(Lock& lock, WindowHandle handle, int id) {
+  WindowState* window = TheModel().Find(handle);
+  ItemState* item = window == nullptr ? nullptr : window->Item(id);
+  if (item == nullptr || !item->enabled || !Clickable(item->kind)) return;
+  if (item->kind == ItemKind::kCheckBox) item->checked = !item->checked;
+  if (item->kind == ItemKind::kRadioButton) SelectRadio(*window, *item);
+  NoteCancel(*window, id);
+  Commit(lock);
+  detail::CallProcedure(handle, Message::kCommand, id);
+  lock.lock();
+}
+
+// A command from the keyboard (Enter, Escape) or the close box: it reaches the procedure even
+// without such a button, but not when that button is grey. Returns locked.
+void KeyCommand(Lock& lock, WindowHandle handle, int id) {
+  WindowState* window = TheModel().Find(handle);
+  if (window == nullptr) return;
+  if (const ItemState* item = window->Item(id); item != nullptr && !item->enabled) return;
+  NoteCancel(*window, id);
+  lock.unlock();
+  detail::CallProcedure(handle, Message::kCommand, id);
+  lock.lock();
+}
+
+int DefaultButton(const WindowState& window) {
+  const ItemState* button = window.ItemOfKind(ItemKind::kDefaultPushButton, 0);
+  return button == nullptr ? kIdOk : button->id;
+}
+
+std::string Typed(const ItemState& item, const std::string& text) {
+  if ((item.style & kItemNumber) == 0) return text;
+  std::string digits;
+  for (char c : text) {
+    if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+  }
+  return digits;
+}
+
+// Takes the input to its window, on the window's thread. Returns locked.
+void Deliver(Lock& lock, const Input& input) {
+  WindowState* window = TheModel().Find(input.window);
+  if (window == nullptr || window->destroying) return;
+  switch (input.kind) {
+    case InputKind::kPress:
+      Click(lock, input.window, input.item);
+      break;
+    case InputKind::kSetChecked: {
+      const ItemState* item = window->Item(input.item);
+      if (item != nullptr && item->checked != input.checked) Click(lock, input.window, input.item);
+      break;
+    }
+    case InputKind::kType: {
+      ItemState* item = window->Item(input.item);
+      if (item == nullptr || !item->enabled || item->kind != ItemKind::kEditText) return;
+      item->text = Typed(*item, input.text);
+      Commit(lock);
+      lock.lock();
+      break;
+    }
+    case InputKind::kEnter:
+      KeyCommand(lock, input.window, DefaultButton(*window));
+      break;
+    case InputKind::kEscape:
+      KeyCommand(lock, input.window, kIdCancel);
+      break;
+    case InputKind::kClose: {
+      lock.unlock();
+      const std::intptr_t handled = detail::CallProcedure(input.window, Message::kClose, 0);
+      lock.lock();
+      const WindowState* closed = TheModel().Find(input.window);
+      if (handled == 0 && closed != nullptr && closed->modal != nullptr) {
+        KeyCommand(lock, input.window, kIdCancel);
+      }
+      break;
+    }
+  }
+}
+
+// The oldest input (up to a sequence number) for a window of this thread. Returns locked.
+bool DeliverInput(Lock& lock, std::uint64_t upTo) {
+  Model& model = TheModel();
+  const std::thread::id self = std::this_thread::get_id();
+  for (auto it = model.inputs.begin(); it != model.inputs.end();) {
+    const WindowState* window = model.Find(it->window);
+    if (window == nullptr) {
+      it = model.inputs.erase(it);
+      continue;
+    }
+    if (it->sequence <= upTo && window->owner == self) {
+      const Input input = std::move(*it);
+      model.inputs.erase(it);
+      Deliver(lock, input);
+      return true;
+    }
+    ++it;
+  }
+  return false;
+}
+
+// A Ctrl-C becomes a press of Cancel of the window on the terminal, on that window's thread.
+bool DeliverInterrupt(Lock& lock) {
+  Model& model = TheModel();
+  if (!detail::interrupt::Pending()) return false;
+  const WindowState* window = model.Find(model.terminalWindow);
+  if (window == nullptr || window->owner != std::this_thread::get_id()) return false;
+  detail::interrupt::Delivered();
+  Click(lock, window->handle, kIdCancel);
+  return true;
+}
+
+// The timer of this thread's windows that is most overdue, if one is due by now.
+bool DeliverTimer(Lock& lock, SteadyClock::time_point now) {
+  Model& model = TheModel();
+  const std::thread::id self = std::this_thread::get_id();
+  detail::TimerState* due = nullptr;
+  WindowHandle owner = nullptr;
+  for (auto& [key, window] : model.windows) {
+    if (window->owner != self || window->destroying) continue;
+    for (detail::TimerState& timer : window->timers) {
+      if (timer.due <= now && (due == nullptr || timer.due < due->due)) {
+        due = &timer;
+        owner = window->handle;
+      }
+    }
+  }
+  if (due == nullptr) return false;
+  // The next tick counts from now: ticks missed while the thread was busy come as one.
+  due->due = SteadyClock::now() + due->interval;
+  const int id = due->id;
+  lock.unlock();
+  detail::CallProcedure(owner, Message::kTimer, id);
+  lock.lock();
+  return true;
+}
+
+std::optional<SteadyClock::time_point> NextTimer(Model& model, std::thread::id self) {
+  std::optional<SteadyClock::time_point> next;
+  for (auto& [key, window] : model.windows) {
+    if (window->owner != self) continue;
+    for (const detail::TimerState& timer : window->timers) {
+      if (!next || timer.due < *next) next = timer.due;
+    }
+  }
+  return next;
+}
+
+// Whether anything could still give the modal dialog of this thread its answer.
+bool CanBeAnswered(Model& model, std::thread::id self) {
+  if (model.watcher != nullptr) return true;
+  if (model.nextAction < model.script.size()) return true;
+  for (const Input& input : model.inputs) {
+    const WindowState* window = model.Find(input.window);
+    if (window != nullptr && window->owner == self) return true;
+  }
+  return NextTimer(model, self).has_value();
+}
+
+void RunModalLoop(WindowHandle handle, detail::ModalState& modal) {
+  Lock lock = LockModel();
+  Model& model = TheModel();
+  const std::thread::id self = std::this_thread::get_id();
+  bool escaped = false;
+  for (;;) {
+    detail::AdvanceScript(model);
+    WindowState* window = model.Find(handle);
+    if (window == nullptr || window->destroying || modal.ended) return;
+    if (DeliverInput(lock, std::numeric_limits<std::uint64_t>::max())) continue;
+    if (DeliverInterrupt(lock)) continue;
+    if (DeliverTimer(lock, SteadyClock::now())) continue;
+
+    if (!CanBeAnswered(model, self)) {
+      // Unattended, nothing will ever answer: end it the way a user most safely would.
+      const std::string name =
+          "dialog " + std::to_string(window->dialogId) + " \"" + window->caption + "\"";
+      if (!escaped) {
+        escaped = true;
+        detail::ConsolePrint(name + ": nothing can answer it; ended as if Escape were pressed");
+        detail::QueueInput(model, Input{.window = handle, .kind = InputKind::kEscape});
+        continue;
+      }
+      detail::ConsolePrint(name + ": Escape did not end it; ended with Cancel");
+      modal.ended = true;
+      modal.result = kIdCancel;
+      window->visible = false;
+      Commit(lock);
+      return;
+    }
+
+    std::optional<SteadyClock::time_point> wake = NextTimer(model, self);
+    const WindowState* terminal = model.Find(model.terminalWindow);
+    if (terminal != nullptr && terminal->owner == self) {
+      const auto poll = SteadyClock::now() + kInterruptPoll;
+      if (!wake || poll < *wake) wake = poll;
+    }
+    if (wake) {
+      model.changed.wait_until(lock, *wake);
+    } else {
+      model.changed.wait(lock);
+    }
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+bool QueueInput(Model& model, Input input) {
+  WindowState* window = model.Find(input.window);
+  if (window == nullptr || window->destroying) return false;
+  const ItemState* item = window->Item(input.item);
+  const bool usable = item != nullptr && item->enabled;
+  switch (input.kind) {
+    case InputKind::kPress:
+      if (!usable || !Clickable(item->kind)) return false;
+      break;
+    case InputKind::kType:
+      if (!usable || item->kind != ItemKind::kEditText) return false;
+      break;
+    case InputKind::kSetChecked:
+      // A click never takes the mark off a radio button.
+      if (!usable || !(item->kind == ItemKind::kCheckBox ||
+                       (item->kind == ItemKind::kRadioButton && input.checked))) {
+        return false;
+      }
+      break;
+    case InputKind::kEnter:
+    case InputKind::kEscape:
+    case InputKind::kClose:
+      break;
+  }
+  input.sequence = ++model.lastSequence;
+  model.inputs.push_back(std::move(input));
+  model.changed.notify_all();
+  return true;
+}
+
+}  // namespace detail
+
+void PumpMessages() {
+  Lock lock = LockModel();
+  Model& model = TheModel();
+  detail::AdvanceScript(model);
+  // Only what is waiting now: input that a procedure queues in turn waits for the next pump.
+  const std::uint64_t upTo = model.lastSequence;
+  while (DeliverInput(lock, upTo)) {
+  }
+  DeliverInterrupt(lock);
+  const SteadyClock::time_point now = SteadyClock::now();
+  while (DeliverTimer(lock, now)) {
+  }
+}
+
+std::intptr_t DialogBox(const DialogTemplate& dialog, WindowHandle parent,
+                        DialogProcedure procedure, void* userData) {
+  detail::ModalState modal;
+  const WindowHandle handle =
+      detail::CreateFromTemplate(dialog, parent, procedure, userData, &modal);
+  if (handle == nullptr) return -1;
+  RunModalLoop(handle, modal);
+  DestroyWindow(handle);
+  Lock lock = LockModel();
+  // Another thread may still be destroying it; modal lives on this stack only until we return.
+  if (WindowState* window = TheModel().Find(handle)) window->modal = nullptr;
+  return modal.result;
+}
+
+void EndDialog(WindowHandle handle, std::intptr_t result) {
+  Lock lock = LockModel();
+  WindowState* window = TheModel().Find(handle);
+  if (window == nullptr) return;
+  if (window->modal != nullptr && !window->modal->ended) {
+    window->modal->ended = true;
+    window->modal->result = result;
+  }
+  window->visible = false;
+  Commit(lock);
+}
+
+void SetTimer(WindowHandle handle, int timer, std::uint32_t intervalMs) {
+  Lock lock = LockModel();
+  WindowState* window = TheModel().Find(handle);
+  if (window == nullptr) return;
+  const auto interval = std::max(std::chrono::milliseconds(intervalMs), kShortestTimer);
+  std::erase_if(window->timers, [timer](const detail::TimerState& t) { return t.id == timer; });
+  window->timers.push_back({timer, interval, SteadyClock::now() + interval});
+  TheModel().changed.notify_all();
+}
+
+void KillTimer(WindowHandle handle, int timer) {
+  Lock lock = LockModel();
+  WindowState* window = TheModel().Find(handle);
+  if (window == nullptr) return;
+  std::erase_if(window->timers, [timer](const detail::TimerState& t) { return t.id == timer; });
+  TheModel().changed.notify_all();
+}
+
+std::intptr_t SendCommand(WindowHandle handle, int item) {
+  return detail::CallProcedure(handle, Message::kCommand, item);
+}
+
+}  // namespace ui

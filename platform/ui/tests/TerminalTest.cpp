@@ -1,0 +1,211 @@
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/ProgressLine.h"
+#include "platform/ui/tests/UiFixture.h"
+
+namespace ui::testing {
+namespace {
+
+using detail::ProgressLine;
+using detail::RenderProgressLine;
+
+TEST(ProgressLineTest, StatusCounterAndBarCutToTheTerminal) {
+  struct Case {
+    ProgressLine line;
+    int columns;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"HotSync starting...", "", 0, 0, 100}, 80, "HotSync starting...  [....................]"},
+      {{"Downloading IBM", "3 of 12", 3, 0, 12},
+       80,
+       "Downloading IBM  3 of 12  [#####...............]"},
+      {{"Done", "", 250, 0, 100}, 80, "Done  [####################]"},
+      {{"Below", "", -5, 0, 100}, 80, "Below  [....................]"},
+      {{"Empty range", "", 5, 5, 5}, 80, "Empty range  [....................]"},
+      {{"Negative", "", -50, -100, 0}, 80, "Negative  [##########..........]"},
+      // Too long: the texts give way, the bar stays; the last column is left free.
+      {{"Downloading the daily prices of MSFT", "7 of 9", 7, 0, 9},
+       40,
+       "Downloading the  [###############.....]"},
+      {{"Status", "", 10, 0, 20}, 20, "[##########........"},
+      {{"Line\nbreak\x1b[2J", "", 0, 0, 100}, 80, "Line break [2J  [....................]"},
+      {{"", "", 0, 0, 100}, 0, "["},
+  };
+  for (const Case& test : cases) {
+    const std::string line = RenderProgressLine(test.line, test.columns);
+    EXPECT_EQ(line, test.want) << test.line.status;
+    EXPECT_LE(line.size(), static_cast<std::size_t>(std::max(test.columns - 1, 1)));
+  }
+}
+
+using TerminalTest = UiTest;
+
+std::string Escaped(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n\n";
+    else if (c == '\x1b')
+      out += "\\e";
+    else
+      out += c;
+  }
+  return out;
+}
+
+TEST_F(TerminalTest, ProgressWindowIsOneLineRedrawnInPlaceAndEndedWithALineFeed) {
+  UseTerminal(60);
+  const WindowHandle window = CreateDialogWindow(ProgressTemplate(), nullptr, nullptr, nullptr);
+  SetProgressRange(window, 1009, 0, 200);
+  for (int i = 0; i < 200; ++i) {
+    SetItemText(window, 1003, "Downloading " + std::to_string(i));
+    SetItemText(window, 1004, std::to_string(i + 1) + " of 200");
+    SetProgressPosition(window, 1009, i + 1);
+  }
+  // The last state is drawn while it stays, though it came too soon after the one before.
+  const std::string last = "\rDownloading 199  200 of 200  [####################]\x1b[K";
+  for (int wait = 0; wait < 100 && Console().find(last) == std::string::npos; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(Console().find(last), std::string::npos);
+  MessageBox(nullptr, "Disk full", "Pellor", kMessageOk);
+  DestroyWindow(window);
+
+  const std::string shown = Console();
+  // The message goes above the line, which is drawn again; the line ends when the window goes.
+  EXPECT_EQ(shown.substr(shown.size() - last.size() - 1), last + "\n");
+  // Drawn at once when it came.
+  EXPECT_EQ(shown.find("\rHotSync starting...  [....................]\x1b[K"), 0u);
+  EXPECT_NE(shown.find("\r\x1b[KPellor: Disk full [OK]\n" + last + "\n"), std::string::npos)
+      << Escaped(shown);
+  // 600 changes, a handful of draws: at most about 20 a second.
+  EXPECT_LT(std::count(shown.begin(), shown.end(), '\r'), 20);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 2);
+}
+
+TEST_F(TerminalTest, WithoutATerminalNothingIsDrawnAndCtrlCIsLeftAlone) {
+  struct sigaction before {};
+  ::sigaction(SIGINT, nullptr, &before);
+  const WindowHandle window = CreateDialogWindow(ProgressTemplate(), nullptr, nullptr, nullptr);
+  SetItemText(window, 1003, "Downloading IBM");
+  struct sigaction during {};
+  ::sigaction(SIGINT, nullptr, &during);
+  EXPECT_EQ(during.sa_handler, before.sa_handler);
+  DestroyWindow(window);
+  EXPECT_EQ(Console(), "");
+
+  // A modal dialog or one without a bar is no progress line either.
+  UseTerminal(80);
+  const WindowHandle noBar = CreateDialogWindow({7,
+                                                 "Plain",
+                                                 "",
+                                                 8,
+                                                 kStyleVisible,
+                                                 0,
+                                                 0,
+                                                 10,
+                                                 10,
+                                                 {{ItemKind::kStaticText, 1, "text", 0, 0, 5, 5}}},
+                                                nullptr, nullptr, nullptr);
+  DestroyWindow(noBar);
+  EXPECT_EQ(Console(), "");
+}
+
+// Stands for the disposition in force before the window: counts what reaches it.
+volatile std::sig_atomic_t interruptsSeen = 0;
+void CountInterrupt(int) { interruptsSeen = interruptsSeen + 1; }
+
+class CtrlCTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    interruptsSeen = 0;
+    struct sigaction counting {};
+    counting.sa_handler = CountInterrupt;
+    sigemptyset(&counting.sa_mask);
+    ::sigaction(SIGINT, &counting, &saved_);
+    UseTerminal(80);
+  }
+  void TearDown() override {
+    UiTest::TearDown();
+    ::sigaction(SIGINT, &saved_, nullptr);
+  }
+  static bool CountingInForce() {
+    struct sigaction now {};
+    ::sigaction(SIGINT, nullptr, &now);
+    return now.sa_handler == CountInterrupt;
+  }
+
+ private:
+  struct sigaction saved_ {};
+};
+
+std::intptr_t GreyCancel(WindowHandle window, Message message, int item, void*) {
+  if (message == Message::kCommand && item == kIdCancel) EnableItem(window, kIdCancel, false);
+  return 0;
+}
+
+TEST_F(CtrlCTest, PressesCancelAtTheNextPumpAndASecondOneStopsTheProgram) {
+  const WindowHandle window = CreateDialogWindow(ProgressTemplate(), nullptr, GreyCancel, nullptr);
+  EXPECT_FALSE(CountingInForce());
+  ::raise(SIGINT);
+  EXPECT_EQ(interruptsSeen, 0);
+  EXPECT_TRUE(IsItemEnabled(window, kIdCancel));  // only a flag until the window's thread pumps
+  PumpMessages();
+  EXPECT_FALSE(IsItemEnabled(window, kIdCancel));
+
+  // Cancel is pressed already: Ctrl-C now does what it did before the window came.
+  ::raise(SIGINT);
+  EXPECT_EQ(interruptsSeen, 1);
+  EXPECT_TRUE(CountingInForce());
+  DestroyWindow(window);
+  EXPECT_TRUE(CountingInForce());
+}
+
+TEST_F(CtrlCTest, SecondCtrlCBeforeThePumpStopsTheProgramToo) {
+  const WindowHandle window = CreateDialogWindow(ProgressTemplate(), nullptr, GreyCancel, nullptr);
+  ::raise(SIGINT);
+  ::raise(SIGINT);
+  EXPECT_EQ(interruptsSeen, 1);
+  PumpMessages();
+  EXPECT_FALSE(IsItemEnabled(window, kIdCancel));  // the first one still presses Cancel
+  DestroyWindow(window);
+  EXPECT_TRUE(CountingInForce());
+}
+
+TEST_F(CtrlCTest, CancelPressedOtherwiseMakesCtrlCStopAndTheLastWindowGivesSigintBack) {
+  const WindowHandle window = CreateDialogWindow(ProgressTemplate(), nullptr, GreyCancel, nullptr);
+  driver::Press(window, kIdCancel);
+  PumpMessages();
+  ::raise(SIGINT);
+  EXPECT_EQ(interruptsSeen, 1);
+  DestroyWindow(window);
+
+  const WindowHandle next = CreateDialogWindow(ProgressTemplate(), nullptr, GreyCancel, nullptr);
+  EXPECT_FALSE(CountingInForce());
+  DestroyWindow(next);
+  EXPECT_TRUE(CountingInForce());
+  EXPECT_EQ(interruptsSeen, 1);
+}
+
+TEST_F(CtrlCTest, IgnoredCtrlCStaysIgnored) {
+  struct sigaction ignoring {};
+  ignoring.sa_handler = SIG_IGN;
+  sigemptyset(&ignoring.sa_mask);
+  ::sigaction(SIGINT, &ignoring, nullptr);
+  const WindowHandle window = CreateDialogWindow(ProgressTemplate(), nullptr, GreyCancel, nullptr);
+  struct sigaction during {};
+  ::sigaction(SIGINT, nullptr, &during);
+  EXPECT_EQ(during.sa_handler, SIG_IGN);
+  DestroyWindow(window);
+}
+
+}  // namespace
+}  // namespace ui::testing
