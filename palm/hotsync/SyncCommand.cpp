@@ -23,10 +23,20 @@
 #include "platform/FixedText.h"
 #include "platform/LocalTime.h"
 #include "platform/StringFormat.h"
+#include "platform/ui/Ui.h"
 
 namespace palm::hotsync {
 
 namespace {
+
+// A conduit that yields lets the manager's windows (its own and the conduit's) take their input.
+void PumpWindows(void*, uint16_t) { ui::PumpMessages(); }
+
+// Log entries echoed on the terminal go above the progress line of a conduit's window.
+void EchoEntry(void*, const char* entry) {
+  std::fflush(stdout);
+  ui::PrintOutput(entry);
+}
 
 constexpr const char* kRejectedSuffix = ".rejected";
 
@@ -292,6 +302,7 @@ int SyncCommand(const Invocation& invocation) {
   // What was configured up to the moment the lock was taken is what this HotSync uses.
   if (!LoadStore(hotSyncDir, store)) return kExitFailure;
 
+  HotSyncLogSetEchoHandler(EchoEntry, nullptr);
   if (HotSyncLogBegin(HotSyncLogFile(hotSyncDir, user).c_str(), 1) != 0) {
     PrintError("cannot open the HotSync log %s", HotSyncLogFile(hotSyncDir, user).c_str());
     return kExitFailure;
@@ -305,6 +316,7 @@ int SyncCommand(const Invocation& invocation) {
     return kExitFailure;
   }
 
+  HotSyncSessionSetYieldHandler(PumpWindows, nullptr);
   bool ok = true;
   std::vector<UsedChoice> usedChoices;
   for (const std::string& creator : store.RegisteredCreators()) {
@@ -312,6 +324,7 @@ int SyncCommand(const Invocation& invocation) {
   }
   ok = InstallQueuedFiles(hotSyncDir, user) && ok;
 
+  HotSyncSessionSetYieldHandler(nullptr, nullptr);
   HotSyncSessionReport report{};
   if (HotSyncSessionEnd(&report) != 0) {
     Log("Could not write everything back to the handheld");

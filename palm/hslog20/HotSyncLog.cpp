@@ -24,6 +24,8 @@ constexpr std::size_t kFormattedEntrySize = 1024;  // a formatted entry is cut t
 std::mutex mutex;
 int logDescriptor = -1;
 bool echoEntries = false;
+void (*echoHandler)(void* context, const char* entry) = nullptr;
+void* echoContext = nullptr;
 
 std::string EntryPrefix(int32_t activity, bool timeStamp) {
   char prefix[64];
@@ -78,7 +80,9 @@ int32_t AddEntry(std::string_view text, int32_t activity, bool timeStamp) {
     return 0;
   }
   const bool written = WriteAll(logDescriptor, entry);
-  if (echoEntries) {
+  if (echoEntries && echoHandler != nullptr) {
+    echoHandler(echoContext, entry.c_str());
+  } else if (echoEntries) {
     std::fputs(entry.c_str(), stdout);
     std::fflush(stdout);
   }
@@ -98,6 +102,12 @@ int32_t HotSyncLogBegin(const char* logPath, int32_t echo) {
   logDescriptor = descriptor;
   echoEntries = echo != 0;
   return 0;
+}
+
+void HotSyncLogSetEchoHandler(void (*handler)(void* context, const char* entry), void* context) {
+  std::lock_guard<std::mutex> lock(mutex);
+  echoHandler = handler;
+  echoContext = context;
 }
 
 void HotSyncLogEnd() {

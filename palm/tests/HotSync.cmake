@@ -14,7 +14,8 @@ target_compile_definitions(palm_hotsync_tests PRIVATE
   LIBRARY_WITHOUT_CONDUIT="$<TARGET_FILE:hslog20>"
 )
 # hotsync install copies every program and library, so all of them must be built first.
-add_dependencies(palm_hotsync_tests hotsync testconduit sync20 hslog20 condmgr instaide hsapi)
+add_dependencies(palm_hotsync_tests hotsync testconduit sync20 hslog20 condmgr instaide hsapi
+                                    pellorui)
 if(TARGET handheld)
   add_dependencies(palm_hotsync_tests handheld)
 endif()

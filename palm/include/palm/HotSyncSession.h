@@ -22,5 +22,8 @@ void HotSyncSessionSetYieldHandler(void (*handler)(void* context, uint16_t cycle
 // hslog20.so: entries go to the user's log file; with echo non-zero also to standard output.
 int32_t HotSyncLogBegin(const char* logPath, int32_t echo);
 void HotSyncLogEnd();
+// What echoes an entry instead of writing it to standard output (the manager's terminal keeps a
+// progress line that the entries must not run into); null for standard output.
+void HotSyncLogSetEchoHandler(void (*handler)(void* context, const char* entry), void* context);
 
 }  // extern "C"
