@@ -1,0 +1,18 @@
+// The handheld's "fundies" database: one fundamentals record a stock, taken from the
+// fundamentals files the accelerator leaves in the cache folder.
+#pragma once
+
+#include "conduit/SyncContext.h"
+#include "stockdata/StockEntry.h"
+#include "stockdata/StockList.h"
+
+namespace dravolt {
+
+// Loads the stock's fundamentals file, when there is one, into its block. False only when the
+// HotSync was canceled, which ends the download sequence.
+bool ReadFundamentalsFile(SyncContext& context, stockdata::StockEntry& dailyEntry);
+
+// Rewrites the database with a record for every stock of the list, in order.
+void UploadFundamentals(SyncContext& context, const char* name, stockdata::StockList& list);
+
+}  // namespace dravolt

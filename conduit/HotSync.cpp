@@ -1,0 +1,60 @@
+#include "conduit/HotSync.h"
+
+#include "conduit/FundamentalsUpload.h"
+#include "conduit/Notes.h"
+#include "conduit/PcFiles.h"
+#include "conduit/PriceUpload.h"
+#include "conduit/StockListRetrieval.h"
+#include "conduit/WatchLists.h"
+#include "palm/ConduitManager.h"
+#include "palm/HotSyncLog.h"
+#include "platform/Path.h"
+#include "stockdata/CacheFolder.h"
+
+namespace dravolt {
+
+namespace {
+
+constexpr int kProgramPathSize = 256;
+
+// The price cache lives in the HotSync Manager's own folder, shared by every user.
+void MakeCacheFolder(SyncContext& context) {
+  char program[kProgramPathSize] = {};
+  std::int32_t size = kProgramPathSize;
+  std::string directory;
+  if (CmGetHotSyncExecPath(program, &size) == 0) directory = platform::DirectoryPart(program);
+  // Without the manager's folder the cache would land in whatever folder the process runs in.
+  const bool made = platform::IsAbsolutePath(directory) &&
+                    stockdata::CreateCacheFolder(directory, context.cacheFolder);
+  if (!made) {
+    if (context.cacheFolder.empty())
+      context.cacheFolder = platform::JoinPath(directory, "PellorTemp/");
+    LogAddFormattedEntry(kActivityText, 0,
+                         "Unable to create the path %s, make sure you have sufficient permission "
+                         "to write to this directory",
+                         context.cacheFolder.c_str());
+    if (!platform::IsAbsolutePath(directory)) context.cacheFolder.Clear();
+  }
+}
+
+}  // namespace
+
+void RunHotSync(SyncContext& context) {
+  MakeCacheFolder(context);
+  UpgradeOldStockList(context);
+  LoadPcFiles(context);
+  ReadWatchLists(context);
+  RetrieveStockList(context);
+  // The price downloads come in here, between reading the handheld and writing it back.
+  MarkNotedBars(context);
+  UploadPriceHistory(context, "daily", context.dailyList);
+  UploadPriceHistory(context, "weekly", context.weeklyList);
+  UploadFundamentals(context, "fundies", context.dailyList);
+  UploadNotes(context, "notes", context.dailyList);
+  WriteStockBackup(context);
+  WriteWatchLists(context);
+  if (!context.cacheFolder.empty()) stockdata::PurgeCache(context.cacheFolder.view(), false);
+  LogAddEntry("Pellor", kActivityClosing, 0);
+}
+
+}  // namespace dravolt
