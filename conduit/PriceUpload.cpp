@@ -1,8 +1,117 @@
-// The price upload arrives with the next change.
 #include "conduit/PriceUpload.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "conduit/WatchLists.h"
+#include "palm/HotSyncLog.h"
+#include "palm/SyncManager.h"
+#include "platform/ByteOrder.h"
+#include "stockdata/GrowArray.h"
+#include "stockdata/PriceBar.h"
+#include "stockdata/StockEntry.h"
 
 namespace dravolt {
 
-void UploadPriceHistory(SyncContext&, const char*, stockdata::StockList&) {}
+namespace {
+
+using platform::WriteBigEndian16;
+using platform::WriteBigEndian32;
+using stockdata::kPriceBarRecordSize;
+using stockdata::kRecordHeaderSize;
+
+constexpr std::size_t kProgressTextSize = 128;
+
+// The 92-byte header; the bytes the record leaves zero are zero in the buffer already.
+void WriteHeader(std::uint8_t* out, const stockdata::StockEntry& entry) {
+  WriteBigEndian16(out + 0, entry.dateAdded);
+  WriteBigEndian16(out + 2, entry.barCount);
+  WriteBigEndian32(out + 4, entry.volumeMax);
+  WriteBigEndian32(out + 8, entry.volumeMin);
+  std::memcpy(out + 12, entry.symbol.text, sizeof entry.symbol.text);
+  WriteBigEndian32(out + 64, entry.settingA);
+  WriteBigEndian32(out + 72, entry.settingB);
+  WriteBigEndian32(out + 76, entry.settingC);
+  WriteBigEndian32(out + 80, entry.settingD);
+  WriteBigEndian16(out + 84, entry.kindFlags);
+  WriteBigEndian16(out + 86, entry.priceMax);
+  WriteBigEndian16(out + 88, entry.priceMin);
+  WriteBigEndian16(out + 90, entry.strengthScale);
+}
+
+void WriteBar(std::uint8_t* out, const stockdata::PriceBar& bar) {
+  WriteBigEndian32(out + 0, bar.volume);
+  WriteBigEndian32(out + 4, bar.volumeAverage);
+  WriteBigEndian16(out + 8, bar.date);
+  WriteBigEndian16(out + 10, bar.open);
+  WriteBigEndian16(out + 12, bar.close);
+  WriteBigEndian16(out + 14, bar.high);
+  WriteBigEndian16(out + 16, bar.low);
+  WriteBigEndian16(out + 18, bar.averageA);
+  WriteBigEndian16(out + 20, bar.averageB);
+  out[22] = bar.strengthA;
+  out[23] = bar.spare;
+  out[24] = bar.strengthB;
+  out[25] = bar.markers;
+}
+
+}  // namespace
+
+void UploadPriceHistory(SyncContext& context, const char* name, stockdata::StockList& list) {
+  if (context.IsCanceled()) return;
+  SyncYieldCycles(1);
+  context.ShowProgress(::strcasecmp(name, "daily") == 0
+                           ? "Uploading daily price history to handheld..."
+                           : "Uploading weekly price history to handheld...",
+                       0, 0);
+  SyncYieldCycles(1);
+  if (context.OpenOrCreateDatabase(name) != 0) return;
+  SyncPurgeAllRecs(context.openDatabase);
+
+  {
+    // One buffer for the whole step, grown to the largest record so far.
+    stockdata::GrowArray<std::uint8_t> buffer;
+    for (int i = 0; i < list.Size(); ++i) {
+      stockdata::StockEntry& entry = list[i];
+      const int first = entry.FirstUploadIndex();
+      entry.barCount = static_cast<std::uint16_t>(entry.bars.Size() - first);
+      const std::size_t size = kRecordHeaderSize + kPriceBarRecordSize * entry.barCount;
+
+      char text[kProgressTextSize];
+      std::snprintf(text, sizeof text, "Uploading data for '%s'", entry.symbol.c_str());
+      context.ShowProgress(text, i, context.dailyList.Size());
+
+      if (static_cast<std::size_t>(buffer.Size()) < size &&
+          !buffer.SetSize(static_cast<std::int32_t>(size))) {
+        break;
+      }
+      std::uint8_t* out = buffer.Data();
+      std::memset(out, 0, size);
+      WriteHeader(out, entry);
+      for (int k = 0; k < entry.barCount; ++k) {
+        WriteBar(out + kRecordHeaderSize + kPriceBarRecordSize * k, entry.bars[first + k]);
+      }
+
+      SyncRawRecord record{};
+      record.databaseHandle = context.openDatabase;
+      record.recordId = 0;  // a new record: the database was emptied
+      record.attributes = 0;
+      record.category = static_cast<std::int16_t>(static_cast<std::uint16_t>(entry.category));
+      record.recordSize = static_cast<std::uint32_t>(size);
+      record.buffer = out;
+      if (SyncWriteRec(&record) != 0) {
+        LogAddFormattedEntry(kActivityRecordWrite, 0, "Unable to write to record %s",
+                             entry.symbol.c_str());
+      } else {
+        entry.recordId = record.recordId;
+      }
+    }
+  }
+
+  if (std::strcmp(name, "daily") == 0) ExchangeWatchLists(context);
+  context.CloseDatabase();
+}
 
 }  // namespace dravolt
