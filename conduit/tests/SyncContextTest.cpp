@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "conduit/HotSync.h"
 #include "conduit/ProgressWindow.h"
 #include "conduit/SyncContext.h"
 #include "conduit/tests/ConduitSandbox.h"
+#include "platform/tests/ScopedEnvironment.h"
 #include "platform/ui/Driver.h"
 
 namespace dravolt {
@@ -87,6 +89,40 @@ TEST_F(SyncContextTest, ProgressShowsStatusCounterAndBarAndCancelOnlyGreysTheBut
   SyncContext quiet(nullptr, properties_, conduitHandle_, false);
   quiet.ShowProgress("text", 0, 1);
   EXPECT_FALSE(quiet.IsCanceled());
+}
+
+// A user folder that cannot hold files: every step still runs, the handheld is still written,
+// and the failures are logged.
+TEST_F(SyncContextTest, AHotSyncWithAnUnusableUserFolderStillRunsEveryStep) {
+  testsupport::ScopedVariable noInstallation("PALM_HOTSYNC_DIR", nullptr);
+  testsupport::ScopedVariable config("XDG_CONFIG_HOME", PathOf("config").c_str());
+  WriteFile("blocked", "a file where the user's folder should be");
+  std::snprintf(properties_.userFolder, sizeof properties_.userFolder, "%s",
+                PathOf("blocked/Pellor/").c_str());
+  palm::PdbDatabase daily = NewDatabase("daily");
+  palm::PdbRecord stock;
+  stock.attributes = palm::kRecordDirty | 3;
+  stock.uniqueId = 77;
+  stock.data.assign(92, 0);
+  std::memcpy(stock.data.data() + 12, "IBM", 3);
+  daily.records.push_back(stock);
+  PutDatabase(daily);
+
+  RunHotSync(MakeContext());
+
+  const std::string log = Log();
+  EXPECT_TRUE(Contains(log,
+                       "[-1] Unable to create the path PellorTemp/, make sure you have "
+                       "sufficient permission to write to this directory\n"))
+      << log;
+  EXPECT_TRUE(Contains(log, "[17] Pellor unable to create backup file.\n")) << log;
+  EXPECT_TRUE(log.ends_with("[20] Pellor\n")) << log;
+  const palm::PdbDatabase written = DatabaseOnHandheld("daily");
+  ASSERT_EQ(written.records.size(), 1u);
+  EXPECT_EQ(written.records[0].Category(), 3);
+  EXPECT_EQ(DatabaseOnHandheld("weekly").records.size(), 1u);
+  EXPECT_EQ(DatabaseOnHandheld("fundies").records.size(), 1u);
+  EXPECT_EQ(DatabaseOnHandheld("notes").records.size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,407 @@
+// End to end: whole HotSyncs of a user through the hotsync program of a fresh installation, with
+// dravolt.so registered as the conduit of "QVMZ" and the handheld program playing the user.
+// What is checked is what the user sees: the PC files, the handheld's databases and the log.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "palm/Conduit.h"
+#include "palm/pdb/PdbFile.h"
+#include "platform/ByteOrder.h"
+#include "platform/tests/ChildProcess.h"
+#include "platform/tests/Sandbox.h"
+#include "stockdata/PackedDate.h"
+
+extern char** environ;
+
+namespace {
+
+using testsupport::Describe;
+using testsupport::ProgramRun;
+
+std::vector<std::string> Lines(const std::string& text, const char* end = "\r\n") {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  const std::size_t endSize = std::strlen(end);
+  while (at < text.size()) {
+    const std::size_t next = text.find(end, at);
+    if (next == std::string::npos) {
+      lines.push_back(text.substr(at));
+      break;
+    }
+    lines.push_back(text.substr(at, next - at));
+    at = next + endSize;
+  }
+  return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+std::string SymbolOf(const palm::PdbRecord& record) {
+  if (record.data.size() < 28) return {};
+  return std::string(reinterpret_cast<const char*>(record.data.data() + 12),
+                     ::strnlen(reinterpret_cast<const char*>(record.data.data() + 12), 16));
+}
+
+std::uint16_t Word(const palm::PdbRecord& record, std::size_t offset) {
+  return platform::ReadBigEndian16(record.data.data() + offset);
+}
+
+std::uint32_t DoubleWord(const palm::PdbRecord& record, std::size_t offset) {
+  return platform::ReadBigEndian32(record.data.data() + offset);
+}
+
+// "%d" of the packed date as stocks.txt writes it.
+std::string DateNumber(unsigned year, unsigned month, unsigned day) {
+  return std::to_string(stockdata::MakePackedDate(year - 1904, month, day));
+}
+
+class DravoltHotSyncTest : public testsupport::Sandbox {
+ protected:
+  void SetUp() override {
+    Sandbox::SetUp();
+    ASSERT_EQ(mkdir(PathOf("home").c_str(), 0755), 0);
+    const ProgramRun installed = Run({HOTSYNC_PROGRAM, "install", PathOf("H")});
+    ASSERT_EQ(installed.status, 0) << Describe(installed);
+    Hotsync({"user", "add", "Alice"});
+    Hotsync({"conduit", "add", "QVMZ", DRAVOLT_CONDUIT, "--directory", "Pellor"});
+  }
+
+  // The programs get a home of their own, so the recorded installation stays in the sandbox.
+  std::vector<std::string> Environment() const {
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string variable = *entry;
+      if (variable.starts_with("HOME=") || variable.starts_with("XDG_CONFIG_HOME=") ||
+          variable.starts_with("PALM_HOTSYNC_DIR=") || variable.starts_with("PELLOR_UI")) {
+        continue;
+      }
+      variables.push_back(variable);
+    }
+    variables.push_back("HOME=" + PathOf("home"));
+    variables.push_back("XDG_CONFIG_HOME=" + PathOf("home/.config"));
+    variables.insert(variables.end(), extraEnvironment_.begin(), extraEnvironment_.end());
+    return variables;
+  }
+
+  ProgramRun Run(const std::vector<std::string>& arguments) {
+    const std::vector<std::string> environment = Environment();
+    return testsupport::RunProgram(arguments, &environment,
+                                   PathOf("run-" + std::to_string(++runs_)));
+  }
+
+  void Hotsync(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), PathOf("H/hotsync"));
+    const ProgramRun run = Run(arguments);
+    ASSERT_EQ(run.status, 0) << Describe(run);
+  }
+
+  void Handheld(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {PathOf("H/handheld"), "--user", "Alice"});
+    const ProgramRun run = Run(arguments);
+    ASSERT_EQ(run.status, 0) << Describe(run);
+  }
+
+  ProgramRun Sync() {
+    const ProgramRun run = Run({PathOf("H/hotsync"), "sync", "Alice"});
+    EXPECT_EQ(run.status, 0) << Describe(run);
+    return run;
+  }
+
+  palm::PdbDatabase Database(const std::string& name) {
+    palm::PdbDatabase database;
+    std::string error;
+    EXPECT_TRUE(palm::ReadPdbFile(PathOf("H/Handhelds/Alice/" + name + ".pdb"), database, error))
+        << name << ": " << error;
+    return database;
+  }
+
+  std::string PcFile(const std::string& name) { return ReadFile("H/Users/Alice/Pellor/" + name); }
+  bool HasPcFile(const std::string& name) { return Exists("H/Users/Alice/Pellor/" + name); }
+  std::string Log() { return ReadFile("H/Users/Alice/HotSync.log"); }
+
+  // stocks.txt lines with the record id (field 4) taken out, and those ids.
+  static std::vector<std::string> WithoutIds(const std::vector<std::string>& lines,
+                                             std::vector<std::uint32_t>* ids = nullptr) {
+    std::vector<std::string> result;
+    for (const std::string& line : lines) {
+      std::istringstream fields(line);
+      std::vector<std::string> words;
+      for (std::string word; fields >> word;) words.push_back(word);
+      if (words.size() != 9) {
+        result.push_back("malformed: " + line);
+        continue;
+      }
+      if (ids != nullptr) ids->push_back(static_cast<std::uint32_t>(std::stol(words[3])));
+      words[3] = "#";
+      std::string joined;
+      for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
+      result.push_back(joined);
+    }
+    return result;
+  }
+
+  std::vector<std::string> extraEnvironment_;
+  int runs_ = 0;
+};
+
+// --- stocks ------------------------------------------------------------------------------------
+
+TEST_F(DravoltHotSyncTest, StocksTravelToThePcAndBackAndASecondHotSyncKeepsThem) {
+  Handheld({"add-stock", "MSFT", "--list", "1", "--date", "2026-01-05"});
+  Handheld({"add-stock", "IBM", "--list", "2"});
+  Handheld({"add-stock", "AAPL"});
+  const ProgramRun first = Sync();
+  EXPECT_TRUE(Contains(first.out, "[20] Pellor")) << first.out;
+
+  const std::string today = std::to_string(stockdata::TodayPackedDate());
+  const std::string stocks = PcFile("stocks.txt");
+  std::vector<std::uint32_t> ids;
+  // New stocks take their sorted places; a stock without a date gets today's.
+  EXPECT_EQ(WithoutIds(Lines(stocks), &ids),
+            (std::vector<std::string>{"AAPL 0 " + today + " # 8192 0 0 1500 0",
+                                      "IBM 2 " + today + " # 8192 0 0 1500 0",
+                                      "MSFT 1 " + DateNumber(2026, 1, 5) + " # 8192 0 0 1500 0"}))
+      << stocks;
+  EXPECT_EQ(Count(stocks, "\r\n"), 3);
+
+  const palm::PdbDatabase daily = Database("daily");
+  const palm::PdbDatabase weekly = Database("weekly");
+  ASSERT_EQ(daily.records.size(), 3u);
+  ASSERT_EQ(weekly.records.size(), 3u);
+  const char* symbols[] = {"AAPL", "IBM", "MSFT"};
+  const int categories[] = {0, 2, 1};
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (const palm::PdbDatabase* database : {&daily, &weekly}) {
+      const palm::PdbRecord& record = database->records[i];
+      const bool isWeekly = database == &weekly;
+      SCOPED_TRACE(std::string(symbols[i]) + (isWeekly ? " weekly" : " daily"));
+      EXPECT_EQ(SymbolOf(record), symbols[i]);
+      EXPECT_EQ(record.data.size(), 92u);  // no bars until prices are downloaded
+      EXPECT_EQ(record.Category(), categories[i]);
+      EXPECT_EQ(record.attributes & palm::kRecordDirty, 0);
+      EXPECT_EQ(Word(record, 84), isWeekly ? 0x2001 : 0x2000);
+      EXPECT_EQ(DoubleWord(record, 72), 1500u);
+      EXPECT_EQ(Word(record, 2), 0u);
+    }
+    // stocks.txt carries the daily records' new ids.
+    EXPECT_EQ(daily.records[i].uniqueId, ids[i]);
+  }
+  EXPECT_EQ(Word(daily.records[2], 0), stockdata::MakePackedDate(2026 - 1904, 1, 5));
+
+  // Nothing changed on the handheld: the same stocks in the same order, under the new ids.
+  Sync();
+  std::vector<std::uint32_t> secondIds;
+  EXPECT_EQ(WithoutIds(Lines(PcFile("stocks.txt")), &secondIds), WithoutIds(Lines(stocks)));
+  const palm::PdbDatabase dailyAgain = Database("daily");
+  ASSERT_EQ(dailyAgain.records.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(dailyAgain.records[i].data, daily.records[i].data);
+    EXPECT_EQ(dailyAgain.records[i].uniqueId, secondIds[i]);
+  }
+}
+
+TEST_F(DravoltHotSyncTest, StocksEditedAndRemovedOnTheHandheldChangeThePcList) {
+  Handheld({"add-stock", "MSFT"});
+  Handheld({"add-stock", "IBM"});
+  Handheld({"add-stock", "CSCO", "--list", "3"});
+  Sync();
+  Handheld({"edit-stock", "IBM", "--list", "5", "--date", "2025-03-04"});
+  Handheld({"remove-stock", "CSCO"});
+  Handheld({"add-stock", "DELL", "--list", "4"});
+  Sync();
+
+  const std::string today = std::to_string(stockdata::TodayPackedDate());
+  EXPECT_EQ(WithoutIds(Lines(PcFile("stocks.txt"))),
+            (std::vector<std::string>{"DELL 4 " + today + " # 8192 0 0 1500 0",
+                                      "IBM 5 " + DateNumber(2025, 3, 4) + " # 8192 0 0 1500 0",
+                                      "MSFT 0 " + today + " # 8192 0 0 1500 0"}));
+  const palm::PdbDatabase daily = Database("daily");
+  ASSERT_EQ(daily.records.size(), 3u);
+  EXPECT_EQ(SymbolOf(daily.records[0]), "DELL");
+  EXPECT_EQ(SymbolOf(daily.records[1]), "IBM");
+  EXPECT_EQ(daily.records[1].Category(), 5);
+  EXPECT_EQ(SymbolOf(daily.records[2]), "MSFT");
+  EXPECT_EQ(Database("weekly").records.size(), 3u);
+}
+
+// --- notes -------------------------------------------------------------------------------------
+
+TEST_F(DravoltHotSyncTest, NotesTravelToTheNotesFilesAndBackUnderTheNewIds) {
+  Handheld({"add-stock", "IBM", "--list", "2"});
+  Handheld({"add-stock", "MSFT"});
+  Sync();
+  // A stock that never had notes gets one blank note, on the PC and on the handheld.
+  const std::string blank = "0 16777216\r\n\r\n<<--end of note -->>\r\n";
+  EXPECT_EQ(PcFile("_MSFTn.txt"), blank);
+  EXPECT_EQ(PcFile("_IBMn.txt"), blank);
+
+  Handheld({"note", "IBM", "2026-12-01", "Breakout\\nvolume up"});
+  Handheld({"note", "IBM", "2026-11-30", "Weekly base", "--weekly"});
+  Sync();
+
+  const stockdata::PackedDate daily = stockdata::MakePackedDate(2026 - 1904, 12, 1);
+  const stockdata::PackedDate weekly = stockdata::MakePackedDate(2026 - 1904, 11, 30);
+  auto swapped = [](stockdata::PackedDate date) {
+    return std::to_string((date % 256) * 256 + date / 256);
+  };
+  // The handheld keeps the blank note before the new ones; all of them are valid notes.
+  EXPECT_EQ(PcFile("_IBMn.txt"), blank + swapped(daily) + " 16777216\r\nBreakout\r\nvolume up\r\n" +
+                                     "<<--end of note -->>\r\n" + swapped(weekly) +
+                                     " 50331648\r\nWeekly base\r\n<<--end of note -->>\r\n");
+  EXPECT_EQ(PcFile("_MSFTn.txt"), blank);
+
+  const palm::PdbDatabase stocks = Database("daily");
+  const palm::PdbDatabase notes = Database("notes");
+  ASSERT_EQ(stocks.records.size(), 2u);
+  ASSERT_EQ(notes.records.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(notes.records[i].uniqueId, stocks.records[i].uniqueId);
+    EXPECT_EQ(notes.records[i].Category(), stocks.records[i].Category());
+  }
+  const palm::PdbRecord& ibm = notes.records[0];
+  ASSERT_EQ(ibm.data.size(), 3u * 256);
+  EXPECT_EQ(DoubleWord(ibm, 256), 1u);
+  EXPECT_EQ(Word(ibm, 256 + 4), daily);
+  EXPECT_STREQ(reinterpret_cast<const char*>(ibm.data.data() + 256 + 6), "Breakout\nvolume up");
+  EXPECT_EQ(DoubleWord(ibm, 512), 3u);
+  EXPECT_EQ(Word(ibm, 512 + 4), weekly);
+  const palm::PdbRecord& msft = notes.records[1];
+  ASSERT_EQ(msft.data.size(), 256u);
+  EXPECT_EQ(DoubleWord(msft, 0), 1u);
+  EXPECT_EQ(Word(msft, 4), 0u);
+  // Read back from its notes file, the blank note's text is one line feed.
+  EXPECT_STREQ(reinterpret_cast<const char*>(msft.data.data() + 6), "\n");
+}
+
+// --- watch lists -------------------------------------------------------------------------------
+
+TEST_F(DravoltHotSyncTest, WatchListNamesTravelBothWays) {
+  Handheld({"add-stock", "IBM"});
+  Handheld({"rename-list", "0", "Core"});
+  Handheld({"rename-list", "3", "Tech"});
+  Sync();
+  // The handheld renamed its lists, so its names win.
+  std::vector<std::string> names = Lines(PcFile("watchlists.txt"));
+  ASSERT_EQ(names.size(), 16u);
+  EXPECT_EQ(names[0], "Core");
+  EXPECT_EQ(names[3], "Tech");
+  EXPECT_EQ(names[1], "");
+
+  // Names changed on the PC go to the handheld when the handheld has not renamed any.
+  names[5] = "Banks";
+  std::string text;
+  for (const std::string& name : names) text += name + "\r\n";
+  WriteFile("H/Users/Alice/Pellor/watchlists.txt", text);
+  Sync();
+  const palm::PdbDatabase daily = Database("daily");
+  ASSERT_GE(daily.appInfo.size(), 344u);
+  palm::CategoryBlock block;
+  ASSERT_TRUE(palm::ParseCategoryBlock(daily.appInfo, block));
+  EXPECT_EQ(block.renamed, 0);
+  EXPECT_STREQ(block.names[0], "Core");
+  EXPECT_STREQ(block.names[3], "Tech");
+  EXPECT_STREQ(block.names[5], "Banks");
+  EXPECT_EQ(Lines(PcFile("watchlists.txt")), names);
+}
+
+// --- fundamentals ------------------------------------------------------------------------------
+
+TEST_F(DravoltHotSyncTest, EveryStockGetsItsFundamentalsRecordInListOrder) {
+  Handheld({"add-stock", "MSFT", "--list", "1"});
+  Handheld({"add-stock", "IBM", "--list", "2"});
+  Sync();
+  const palm::PdbDatabase fundies = Database("fundies");
+  ASSERT_EQ(fundies.records.size(), 2u);
+  const int categories[] = {2, 1};  // IBM, then MSFT
+  for (std::size_t i = 0; i < 2; ++i) {
+    const palm::PdbRecord& record = fundies.records[i];
+    ASSERT_EQ(record.data.size(), 268u);
+    EXPECT_EQ(record.Category(), categories[i]);
+    EXPECT_EQ(DoubleWord(record, 0), 0u);  // no fundamentals file was read
+    EXPECT_EQ(DoubleWord(record, 4), 0x10000000u);
+    EXPECT_EQ(DoubleWord(record, 128), 0x10000000u);
+  }
+}
+
+// --- do nothing and cancel -----------------------------------------------------------------------
+
+TEST_F(DravoltHotSyncTest, DoNothingLogsOneLineAndTouchesNothing) {
+  Handheld({"add-stock", "IBM"});
+  const std::string before = ReadFile("H/Handhelds/Alice/daily.pdb");
+  {
+    std::ofstream store(PathOf("H/hotsync-store.txt"), std::ios::app);
+    store << "sync Alice QVMZ default 6\n";
+  }
+  Sync();
+  EXPECT_EQ(Count(Log(), "Pellor"), 1) << Log();
+  EXPECT_TRUE(Contains(Log(), "[19] Pellor - sync configured to Do Nothing")) << Log();
+  EXPECT_FALSE(HasPcFile("stocks.txt"));
+  EXPECT_FALSE(HasPcFile("watchlists.txt"));
+  EXPECT_FALSE(Exists("H/PellorTemp"));
+  EXPECT_EQ(ReadFile("H/Handhelds/Alice/daily.pdb"), before);
+}
+
+// Cancel pressed while each step shows its status: the PC's stock list and notes stay as they
+// were, the watch lists are still saved and the HotSync still ends with its closing entry.
+TEST_F(DravoltHotSyncTest, CancelInAnyStepKeepsThePcStockListAndNotes) {
+  Handheld({"add-stock", "IBM"});
+  Handheld({"rename-list", "2", "Growth"});
+  Sync();
+  const std::string stocks = PcFile("stocks.txt");
+  const std::string notes = PcFile("_IBMn.txt");
+
+  // Each step that comes after the press finds the HotSync canceled and says so once.
+  struct Step {
+    const char* status;
+    int canceledSteps;
+  };
+  const Step steps[] = {
+      {"Retrieving stock list from handheld...", 5},
+      {"Retrieving stock notes from handheld...", 5},
+      {"Uploading daily price history to handheld...", 4},
+      {"Uploading weekly price history to handheld...", 3},
+      {"Uploading fundies to handheld...", 2},
+      {"Uploading notes to handheld...", 1},
+  };
+  int run = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.status);
+    // A change on the handheld that a finished HotSync would bring into stocks.txt.
+    Handheld({"add-stock", "T" + std::to_string(++run)});
+    Handheld({"note", "IBM", "2026-12-0" + std::to_string(run), "Later"});
+    // Three lines with bare line feeds: only a rewrite makes it 16 lines in CR LF.
+    WriteFile("H/Users/Alice/Pellor/watchlists.txt", "\n\nGrowth\n");
+    std::remove(PathOf("H/Users/Alice/HotSync.log").c_str());
+    WriteFile("cancel.txt", std::string("wait 103 1003 ") + step.status + "\npress 103 2\n");
+    extraEnvironment_ = {"PELLOR_UI_SCRIPT=" + PathOf("cancel.txt"), "PELLOR_UI=headless"};
+    Sync();
+    extraEnvironment_.clear();
+
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "[-1] Canceled by user\n"), step.canceledSteps) << log;
+    EXPECT_TRUE(Contains(log, "[20] Pellor\n")) << log;
+    EXPECT_EQ(PcFile("stocks.txt"), stocks);
+    EXPECT_EQ(PcFile("_IBMn.txt"), notes);
+    const std::vector<std::string> names = Lines(PcFile("watchlists.txt"));
+    ASSERT_EQ(names.size(), 16u);
+    EXPECT_EQ(names[2], "Growth");
+  }
+}
+
+}  // namespace
