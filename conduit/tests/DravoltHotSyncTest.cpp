@@ -18,8 +18,6 @@
 #include "platform/tests/Sandbox.h"
 #include "stockdata/PackedDate.h"
 
-extern char** environ;
-
 namespace {
 
 using testsupport::Describe;
@@ -84,19 +82,8 @@ class DravoltHotSyncTest : public testsupport::Sandbox {
 
   // The programs get a home of their own, so the recorded installation stays in the sandbox.
   std::vector<std::string> Environment() const {
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string variable = *entry;
-      if (variable.starts_with("HOME=") || variable.starts_with("XDG_CONFIG_HOME=") ||
-          variable.starts_with("PALM_HOTSYNC_DIR=") || variable.starts_with("PELLOR_UI")) {
-        continue;
-      }
-      variables.push_back(variable);
-    }
-    variables.push_back("HOME=" + PathOf("home"));
-    variables.push_back("XDG_CONFIG_HOME=" + PathOf("home/.config"));
-    variables.insert(variables.end(), extraEnvironment_.begin(), extraEnvironment_.end());
-    return variables;
+    return testsupport::SandboxedEnvironment(PathOf("home"), {"PALM_HOTSYNC_DIR=", "PELLOR_UI"},
+                                             extraEnvironment_);
   }
 
   ProgramRun Run(const std::vector<std::string>& arguments) {

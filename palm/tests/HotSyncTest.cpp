@@ -29,8 +29,6 @@
 #include "platform/tests/ChildProcess.h"
 #include "platform/tests/Sandbox.h"
 
-extern char** environ;
-
 namespace {
 
 using Outcome = testsupport::ProgramRun;
@@ -136,19 +134,7 @@ class HotSyncTest : public testsupport::Sandbox {
 
   // The programs see a home of their own, so the recorded location stays in the sandbox.
   std::vector<std::string> Environment(const std::vector<std::string>& extra) const {
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string variable = *entry;
-      if (variable.starts_with("HOME=") || variable.starts_with("XDG_CONFIG_HOME=") ||
-          variable.starts_with("PALM_HOTSYNC_DIR=")) {
-        continue;
-      }
-      variables.push_back(variable);
-    }
-    variables.push_back("HOME=" + PathOf("home"));
-    variables.push_back("XDG_CONFIG_HOME=" + PathOf("home/.config"));
-    variables.insert(variables.end(), extra.begin(), extra.end());
-    return variables;
+    return testsupport::SandboxedEnvironment(PathOf("home"), {"PALM_HOTSYNC_DIR="}, extra);
   }
 
   pid_t Start(const std::vector<std::string>& arguments,

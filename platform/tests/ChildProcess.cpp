@@ -96,4 +96,21 @@ std::string Describe(const ProgramRun& run) {
          run.err;
 }
 
+std::vector<std::string> SandboxedEnvironment(const std::string& home,
+                                              const std::vector<std::string>& dropPrefixes,
+                                              const std::vector<std::string>& extra) {
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable = *entry;
+    bool dropped = variable.starts_with("HOME=") || variable.starts_with("XDG_CONFIG_HOME=");
+    for (const std::string& prefix : dropPrefixes)
+      dropped = dropped || variable.starts_with(prefix);
+    if (!dropped) variables.push_back(variable);
+  }
+  variables.push_back("HOME=" + home);
+  variables.push_back("XDG_CONFIG_HOME=" + home + "/.config");
+  variables.insert(variables.end(), extra.begin(), extra.end());
+  return variables;
+}
+
 }  // namespace testsupport

@@ -27,6 +27,13 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments,
                       const std::vector<std::string>* environment, const std::string& outputPrefix,
                       int timeoutMs = 60000);
 
+// This process's environment for a program run in a sandbox: HOME and XDG_CONFIG_HOME point into
+// home (so what a program records for its user stays there), the variables starting with one of
+// dropPrefixes are left out, and extra is added.
+std::vector<std::string> SandboxedEnvironment(const std::string& home,
+                                              const std::vector<std::string>& dropPrefixes,
+                                              const std::vector<std::string>& extra);
+
 // The status and both outputs, for a failure message.
 std::string Describe(const ProgramRun& run);
 
