@@ -174,7 +174,9 @@ void RetrieveNotes(SyncContext& context) {
     record.category = kSyncAllCategories;
     record.bufferCapacity = kReadCapacity;
     record.buffer = buffer.data();
-    if (SyncReadNextModifiedRec(&record) != 0) break;
+    const std::int32_t result = context.noPcStockList != 0 ? SyncReadNextRecInCategory(&record)
+                                                           : SyncReadNextModifiedRec(&record);
+    if (result != 0) break;
     // The PC keeps the notes of a stock whose record the handheld deleted.
     if ((record.attributes & kSyncRecordDeleted) != 0) continue;
     const int index = context.dailyList.FindByRecordId(record.recordId);

@@ -1,5 +1,7 @@
 #include "conduit/PcFiles.h"
 
+#include <unistd.h>
+
 #include "conduit/Notes.h"
 #include "palm/HotSyncLog.h"
 #include "palm/SyncManager.h"
@@ -15,6 +17,8 @@ void LoadPcFiles(SyncContext& context) {
   stockdata::Preferences preferences;
   stockdata::ReadPreferences(context.UserFolder(), preferences);
   const bool mergeBow = (preferences.flags & stockdata::kMergeBow) != 0;
+  const platform::PathText stockList = platform::JoinPath(context.UserFolder(), "stocks.txt");
+  context.noPcStockList = ::access(stockList.c_str(), F_OK) != 0 ? 1 : 0;
   stockdata::ReadStockBackup(context.UserFolder(), mergeBow ? preferences.bowFile.c_str() : nullptr,
                              context.dailyList, &context.weeklyList);
   ReadNotesFiles(context.UserFolder(), context.dailyList);

@@ -215,8 +215,9 @@ void RetrieveStockList(SyncContext& context) {
     }
     for (;;) {
       record.category = kSyncAllCategories;
-      const std::int32_t result = context.upgraded != 0 ? SyncReadNextRecInCategory(&record)
-                                                        : SyncReadNextModifiedRec(&record);
+      const bool everyRecord = context.upgraded != 0 || context.noPcStockList != 0;
+      const std::int32_t result =
+          everyRecord ? SyncReadNextRecInCategory(&record) : SyncReadNextModifiedRec(&record);
       if (result != 0) break;
       if ((record.attributes & kSyncRecordDeleted) != 0) {
         const int index =

@@ -67,6 +67,10 @@ struct SyncContext {
   platform::PathText cacheFolder;
   ui::WindowHandle progressWindow = nullptr;
   std::uint8_t upgraded = 0;
+  // Set when the user's folder held no stocks.txt: the PC knows nothing of the handheld's stocks
+  // and notes, so every record is read, not only the changed ones; otherwise the rewrite that
+  // follows would drop from the handheld every stock and note that did not change there.
+  std::uint8_t noPcStockList = 0;
 };
 
 }  // namespace dravolt

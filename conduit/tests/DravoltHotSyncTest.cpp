@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -225,6 +226,29 @@ TEST_F(DravoltHotSyncTest, StocksEditedAndRemovedOnTheHandheldChangeThePcList) {
   EXPECT_EQ(daily.records[1].Category(), 5);
   EXPECT_EQ(SymbolOf(daily.records[2]), "MSFT");
   EXPECT_EQ(Database("weekly").records.size(), 3u);
+}
+
+// A PC without the user's files (a new PC, or the folder lost) knows nothing of the handheld's
+// stocks and notes: it takes all of them instead of wiping the ones that did not change.
+TEST_F(DravoltHotSyncTest, APcWithoutTheUsersFilesTakesEveryStockAndNoteFromTheHandheld) {
+  Handheld({"add-stock", "IBM", "--list", "2"});
+  Handheld({"add-stock", "MSFT"});
+  Sync();
+  Handheld({"note", "IBM", "2026-12-01", "Kept"});
+  Sync();
+  const std::string stocks = PcFile("stocks.txt");
+  const std::string notes = PcFile("_IBMn.txt");
+  const palm::PdbDatabase notesBefore = Database("notes");
+  std::filesystem::remove_all(PathOf("H/Users/Alice/Pellor"));
+  std::filesystem::create_directory(PathOf("H/Users/Alice/Pellor"));
+
+  Sync();
+  EXPECT_EQ(WithoutIds(Lines(PcFile("stocks.txt"))), WithoutIds(Lines(stocks)));
+  EXPECT_EQ(PcFile("_IBMn.txt"), notes);
+  ASSERT_EQ(Database("daily").records.size(), 2u);
+  const palm::PdbDatabase notesAfter = Database("notes");
+  ASSERT_EQ(notesAfter.records.size(), 2u);
+  EXPECT_EQ(notesAfter.records[0].data, notesBefore.records[0].data);
 }
 
 // --- notes -------------------------------------------------------------------------------------
