@@ -2,7 +2,11 @@
 // dravolt.so registered as the conduit of "QVMZ" and the handheld program playing the user.
 // What is checked is what the user sees: the PC files, the handheld's databases and the log.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -348,6 +352,45 @@ TEST_F(DravoltHotSyncTest, EveryStockGetsItsFundamentalsRecordInListOrder) {
     EXPECT_EQ(DoubleWord(record, 4), 0x10000000u);
     EXPECT_EQ(DoubleWord(record, 128), 0x10000000u);
   }
+}
+
+// --- the terminal ------------------------------------------------------------------------------
+
+// On a terminal the progress window is one line that the log entries never run into.
+TEST_F(DravoltHotSyncTest, OnATerminalTheProgressIsOneLineWithTheLogAboveIt) {
+  Handheld({"add-stock", "IBM"});
+  const std::vector<std::string> environment = Environment();
+  std::vector<char*> envp;
+  for (const std::string& variable : environment)
+    envp.push_back(const_cast<char*>(variable.c_str()));
+  envp.push_back(nullptr);
+  const std::string program = PathOf("H/hotsync");
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("sync"),
+                  const_cast<char*>("Alice"), nullptr};
+  int terminal = -1;
+  winsize size{};
+  size.ws_col = 100;
+  size.ws_row = 24;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  std::string screen;
+  char buffer[4096];
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) screen.append(buffer, n);
+  close(terminal);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
+
+  // The line is drawn in place, cleared before each entry and ended at the close.
+  EXPECT_TRUE(Contains(screen, "\rHotSync starting...")) << screen;
+  EXPECT_TRUE(Contains(screen, "\r\x1b[K[22] Could not open pellor database")) << screen;
+  EXPECT_TRUE(Contains(screen, "\r\x1b[K[20] Pellor\r\n")) << screen;
+  EXPECT_FALSE(Contains(screen, "]\x1b[K[")) << screen;
+  EXPECT_TRUE(Contains(screen, "Uploading notes to handheld...")) << screen;
 }
 
 // --- do nothing and cancel -----------------------------------------------------------------------
