@@ -2,6 +2,7 @@
 # HotSyncs through the hotsync program with dravolt.so registered.
 add_executable(conduit_tests
   ${CMAKE_CURRENT_LIST_DIR}/DravoltExportsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PcFilesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyncContextTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DravoltHotSyncTest.cpp
 )
