@@ -24,6 +24,9 @@ constexpr std::size_t kNameChangeFlagsOffset = 0;
 constexpr std::size_t kNamesOffset = 2;
 constexpr std::size_t kUniqueIdsOffset = 258;
 constexpr std::size_t kLastUniqueIdOffset = 274;
+// Flags, names, ids and the last id: the standard category block. A block that ends after it
+// still holds the handheld's names; only its proxy part is missing.
+constexpr std::size_t kCategoryBlockSize = 276;
 constexpr std::size_t kProxyHostOffset = 276;
 constexpr std::size_t kProxyHostSize = 64;
 constexpr std::size_t kProxyPortOffset = 340;
@@ -98,8 +101,10 @@ void ExchangeWatchLists(SyncContext& context) {
   info.bufferCapacity = kAppInfoSize;
   info.buffer = block;
   WatchListNames& names = context.watchLists;
-  const bool haveBlock =
-      SyncReadDBAppInfoBlock(context.openDatabase, &info) == 0 && info.blockSize >= kAppInfoSize;
+  // A block too short for the proxy settings is completed rather than replaced, so the names
+  // the user gave on the handheld are not overwritten; the missing part reads as zero.
+  const bool haveBlock = SyncReadDBAppInfoBlock(context.openDatabase, &info) == 0 &&
+                         info.blockSize >= kCategoryBlockSize;
   if (haveBlock) {
     // What the handheld holds already stays; only empty settings are filled in.
     if (block[kProxyHostOffset] == 0) PutProxyHost(block);

@@ -140,8 +140,13 @@ constexpr std::uint16_t kProxyPort = 8080;
 TEST_F(WatchListsTest, ExchangeReconcilesTheNamesWithTheHandheldBlock) {
   InstallWithProxy(kProxy, kProxyPort);
   const std::vector<std::uint8_t> none;
+  // A category block without the proxy part, as an older handheld keeps it, and less than that.
   std::vector<std::uint8_t> shortBlock = Block(0, kHandheldNames, "", 0);
   shortBlock.resize(276);
+  std::vector<std::uint8_t> renamedShortBlock = Block(0x0001, kHandheldNames, "", 0);
+  renamedShortBlock.resize(276);
+  std::vector<std::uint8_t> partOfABlock = Block(0, kHandheldNames, "", 0);
+  partOfABlock.resize(100);
   const Names noNames = PadNames({});
   const Names unterminated = PadNames({"ABCDEFGHIJKLMNOP", "Second"});
   const Names cut = PadNames({"ABCDEFGHIJKLMNO", "Second"});
@@ -167,9 +172,16 @@ TEST_F(WatchListsTest, ExchangeReconcilesTheNamesWithTheHandheldBlock) {
        Block(0, kPcNames, "old.proxy", kProxyPort), kPcNames},
       {"an unterminated 16-byte name is cut to 15", Block(0x0001, unterminated, "", 0), kPcNames,
        Block(0, cut, kProxy, kProxyPort), cut},
-      {"a short block counts as none", shortBlock, kPcNames,
+      {"a block without the proxy part is completed", shortBlock, kPcNames,
+       Block(0, kPcNames, kProxy, kProxyPort), kPcNames},
+      {"a block without the proxy part keeps names renamed on the handheld", renamedShortBlock,
+       kPcNames, Block(0, kHandheldNames, kProxy, kProxyPort), kHandheldNames},
+      {"a block without the proxy part gives its names to a PC without any", shortBlock, noNames,
+       Block(0, kHandheldNames, kProxy, kProxyPort), kHandheldNames},
+      {"less than a category block counts as none", partOfABlock, kPcNames,
        Block(0, kPcNames, kProxy, kProxyPort, 1), kPcNames},
-      {"a short block and no PC names stay as they are", shortBlock, noNames, shortBlock, noNames},
+      {"less than a category block and no PC names stay as they are", partOfABlock, noNames,
+       partOfABlock, noNames},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
