@@ -23,18 +23,15 @@ void MakeCacheFolder(SyncContext& context) {
   std::int32_t size = kProgramPathSize;
   std::string directory;
   if (CmGetHotSyncExecPath(program, &size) == 0) directory = platform::DirectoryPart(program);
-  // Without the manager's folder the cache would land in whatever folder the process runs in.
-  const bool made = platform::IsAbsolutePath(directory) &&
-                    stockdata::CreateCacheFolder(directory, context.cacheFolder);
-  if (!made) {
-    if (context.cacheFolder.empty())
-      context.cacheFolder = platform::JoinPath(directory, "PellorTemp/");
-    LogAddFormattedEntry(kActivityText, 0,
-                         "Unable to create the path %s, make sure you have sufficient permission "
-                         "to write to this directory",
-                         context.cacheFolder.c_str());
-    if (!platform::IsAbsolutePath(directory)) context.cacheFolder.Clear();
-  }
+  // Without the manager's folder the cache would land in whatever folder the process runs in,
+  // so then there is none.
+  const bool known = platform::IsAbsolutePath(directory);
+  if (known && stockdata::CreateCacheFolder(directory, context.cacheFolder)) return;
+  LogAddFormattedEntry(kActivityText, 0,
+                       "Unable to create the path %s, make sure you have sufficient permission to "
+                       "write to this directory",
+                       platform::JoinPath(directory, "PellorTemp/").c_str());
+  if (!known) context.cacheFolder.Clear();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -160,6 +161,7 @@ TEST_F(DravoltHotSyncTest, StocksTravelToThePcAndBackAndASecondHotSyncKeepsThem)
   Handheld({"add-stock", "AAPL"});
   const ProgramRun first = Sync();
   EXPECT_TRUE(Contains(first.out, "[20] Pellor")) << first.out;
+  EXPECT_TRUE(std::filesystem::is_directory(PathOf("H/PellorTemp")));  // the shared cache
 
   const std::string today = std::to_string(stockdata::TodayPackedDate());
   const std::string stocks = PcFile("stocks.txt");
@@ -352,6 +354,22 @@ TEST_F(DravoltHotSyncTest, EveryStockGetsItsFundamentalsRecordInListOrder) {
     EXPECT_EQ(DoubleWord(record, 4), 0x10000000u);
     EXPECT_EQ(DoubleWord(record, 128), 0x10000000u);
   }
+}
+
+// --- the cache folder -------------------------------------------------------------------------
+
+TEST_F(DravoltHotSyncTest, TheCacheFolderIsInTheManagersFolderAndLosesItsStaleFiles) {
+  ASSERT_TRUE(std::filesystem::create_directory(PathOf("H/PellorTemp")));
+  WriteFile("H/PellorTemp/_IBMd.txt", "stale");
+  WriteFile("H/PellorTemp/_MSFTd.txt", "fresh");
+  WriteFile("H/PellorTemp/Kestrun.log", "not a cache file");
+  std::filesystem::last_write_time(
+      PathOf("H/PellorTemp/_IBMd.txt"),
+      std::filesystem::file_time_type::clock::now() - std::chrono::hours(13));
+  Sync();
+  EXPECT_FALSE(Exists("H/PellorTemp/_IBMd.txt"));
+  EXPECT_TRUE(Exists("H/PellorTemp/_MSFTd.txt"));
+  EXPECT_TRUE(Exists("H/PellorTemp/Kestrun.log"));
 }
 
 // --- the terminal ------------------------------------------------------------------------------
