@@ -41,6 +41,8 @@ void TestClock::Advance(std::chrono::nanoseconds duration) {
 
 Clock& CurrentClock() { return *currentClock.load(); }
 
+bool SystemClockInForce() { return currentClock.load() == &systemClock; }
+
 ScopedClock::ScopedClock(Clock& clock) : previous_(currentClock.exchange(&clock)) {}
 
 ScopedClock::~ScopedClock() { currentClock.store(previous_); }

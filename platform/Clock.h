@@ -40,6 +40,9 @@ class TestClock final : public Clock {
 // The clock in force: the system clock unless a ScopedClock has put another in its place.
 Clock& CurrentClock();
 
+// True while the system clock is in force, so waiting for a time is waiting for real.
+bool SystemClockInForce();
+
 // Puts a clock in force for its own lifetime; the previous one comes back afterwards.
 class ScopedClock {
  public:

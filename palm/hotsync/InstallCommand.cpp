@@ -19,9 +19,9 @@ namespace palm::hotsync {
 
 namespace {
 
-constexpr const char* kInstalledFiles[] = {"hotsync",    "handheld",      "sync20.so",
-                                           "hslog20.so", "condmgr.so",    "instaide.so",
-                                           "hsapi.so",   "libpellorui.so"};
+constexpr const char* kInstalledFiles[] = {"hotsync",    "handheld",       "sync20.so",
+                                           "hslog20.so", "condmgr.so",     "instaide.so",
+                                           "hsapi.so",   "libpellorui.so", "libpellorclock.so"};
 
 std::string RunningProgramFolder() {
   char path[PATH_MAX];

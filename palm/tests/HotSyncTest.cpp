@@ -210,7 +210,7 @@ class HotSyncTest : public testsupport::Sandbox {
 
 TEST_F(HotSyncTest, InstallCopiesTheProgramsAndRecordsTheLocation) {
   for (const char* file : {"hotsync", "handheld", "sync20.so", "hslog20.so", "condmgr.so",
-                           "instaide.so", "hsapi.so", "libpellorui.so"}) {
+                           "instaide.so", "hsapi.so", "libpellorui.so", "libpellorclock.so"}) {
     struct stat status;
     ASSERT_EQ(stat(PathOf(std::string("H/") + file).c_str(), &status), 0) << file;
     EXPECT_TRUE(S_ISREG(status.st_mode)) << file;
@@ -241,7 +241,8 @@ TEST_F(HotSyncTest, InstallRefusesAFolderInUseAndAProgramThatIsMissing) {
 
   // A hotsync that was copied without the handheld program beside it.
   ASSERT_EQ(mkdir(PathOf("partial").c_str(), 0755), 0);
-  for (const char* file : {"hotsync", "sync20.so", "hslog20.so", "condmgr.so", "libpellorui.so"}) {
+  for (const char* file : {"hotsync", "sync20.so", "hslog20.so", "condmgr.so", "libpellorui.so",
+                           "libpellorclock.so"}) {
     WriteFile(std::string("partial/") + file, ReadFile(std::string("H/") + file));
   }
   ASSERT_EQ(chmod(PathOf("partial/hotsync").c_str(), 0755), 0);
