@@ -28,6 +28,8 @@ using detail::WindowState;
 constexpr std::chrono::milliseconds kShortestTimer(10);
 // While Ctrl-C can come, a waiting modal loop looks for it this often (a signal wakes nothing).
 constexpr std::chrono::milliseconds kInterruptPoll(100);
+// While a test's clock is in force, a modal loop waiting for a timer looks at the clock this often.
+constexpr std::chrono::milliseconds kTestClockPoll(5);
 
 bool Clickable(ItemKind kind) {
   return kind == ItemKind::kPushButton || kind == ItemKind::kDefaultPushButton ||
@@ -164,7 +166,7 @@ bool DeliverInterrupt(Lock& lock) {
 }
 
 // The timer of this thread's windows that is most overdue, if one is due by now.
-bool DeliverTimer(Lock& lock, SteadyClock::time_point now) {
+bool DeliverTimer(Lock& lock, platform::TimePoint now) {
   Model& model = TheModel();
   const std::thread::id self = std::this_thread::get_id();
   detail::TimerState* due = nullptr;
@@ -180,7 +182,7 @@ bool DeliverTimer(Lock& lock, SteadyClock::time_point now) {
   }
   if (due == nullptr) return false;
   // The next tick counts from now: ticks missed while the thread was busy come as one.
-  due->due = SteadyClock::now() + due->interval;
+  due->due = platform::CurrentClock().Now() + due->interval;
   const int id = due->id;
   lock.unlock();
   detail::CallProcedure(owner, Message::kTimer, id);
@@ -188,8 +190,8 @@ bool DeliverTimer(Lock& lock, SteadyClock::time_point now) {
   return true;
 }
 
-std::optional<SteadyClock::time_point> NextTimer(Model& model, std::thread::id self) {
-  std::optional<SteadyClock::time_point> next;
+std::optional<platform::TimePoint> NextTimer(Model& model, std::thread::id self) {
+  std::optional<platform::TimePoint> next;
   for (auto& [key, window] : model.windows) {
     if (window->owner != self) continue;
     for (const detail::TimerState& timer : window->timers) {
@@ -221,7 +223,7 @@ void RunModalLoop(WindowHandle handle, detail::ModalState& modal) {
     if (window == nullptr || window->destroying || modal.ended) return;
     if (DeliverInput(lock, std::numeric_limits<std::uint64_t>::max())) continue;
     if (DeliverInterrupt(lock)) continue;
-    if (DeliverTimer(lock, SteadyClock::now())) continue;
+    if (DeliverTimer(lock, platform::CurrentClock().Now())) continue;
 
     if (!CanBeAnswered(model, self)) {
       // Unattended, nothing will ever answer: end it the way a user most safely would.
@@ -241,14 +243,21 @@ void RunModalLoop(WindowHandle handle, detail::ModalState& modal) {
       return;
     }
 
-    std::optional<SteadyClock::time_point> wake = NextTimer(model, self);
+    // How long to wait, in real time, before looking again.
+    std::optional<SteadyClock::duration> wait;
+    if (const std::optional<platform::TimePoint> timer = NextTimer(model, self)) {
+      wait = std::max<SteadyClock::duration>(*timer - platform::CurrentClock().Now(),
+                                             SteadyClock::duration::zero());
+      // A test's clock moves without waking anyone: look at it often.
+      if (!platform::SystemClockInForce())
+        wait = std::min<SteadyClock::duration>(*wait, kTestClockPoll);
+    }
     const WindowState* terminal = model.Find(model.terminalWindow);
     if (terminal != nullptr && terminal->owner == self) {
-      const auto poll = SteadyClock::now() + kInterruptPoll;
-      if (!wake || poll < *wake) wake = poll;
+      if (!wait || kInterruptPoll < *wait) wait = kInterruptPoll;
     }
-    if (wake) {
-      model.changed.wait_until(lock, *wake);
+    if (wait) {
+      model.changed.wait_for(lock, *wait);
     } else {
       model.changed.wait(lock);
     }
@@ -300,7 +309,7 @@ void PumpMessages() {
   while (DeliverInput(lock, upTo)) {
   }
   DeliverInterrupt(lock);
-  const SteadyClock::time_point now = SteadyClock::now();
+  const platform::TimePoint now = platform::CurrentClock().Now();
   while (DeliverTimer(lock, now)) {
   }
 }
@@ -337,7 +346,7 @@ void SetTimer(WindowHandle handle, int timer, std::uint32_t intervalMs) {
   if (window == nullptr) return;
   const auto interval = std::max(std::chrono::milliseconds(intervalMs), kShortestTimer);
   std::erase_if(window->timers, [timer](const detail::TimerState& t) { return t.id == timer; });
-  window->timers.push_back({timer, interval, SteadyClock::now() + interval});
+  window->timers.push_back({timer, interval, platform::CurrentClock().Now() + interval});
   TheModel().changed.notify_all();
 }
 

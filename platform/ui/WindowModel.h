@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Script.h"
@@ -48,10 +49,11 @@ struct ModalState {
   std::intptr_t result = 0;
 };
 
+// Timers run on the clock in force, so a test that moves its clock makes them run out.
 struct TimerState {
   int id = 0;
   std::chrono::milliseconds interval{0};
-  SteadyClock::time_point due;
+  platform::TimePoint due;
 };
 
 struct WindowState {

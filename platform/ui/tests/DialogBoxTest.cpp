@@ -1,9 +1,11 @@
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/ui/tests/UiFixture.h"
 
 namespace ui::testing {
@@ -90,6 +92,33 @@ TEST_F(DialogBoxTest, TimerTicksInsideTheModalLoopWithoutSpinning) {
   EXPECT_GE(elapsed, std::chrono::milliseconds(60 + 150));
   EXPECT_LT(cpuSeconds, 0.1);  // the loop waited, it did not spin
   EXPECT_EQ(Console(), "");
+}
+
+// Timers run on the clock in force: a test moves a 15-minute timer on without waiting for it.
+TEST_F(DialogBoxTest, ATimerRunsOutWhenATestMovesTheClock) {
+  platform::TestClock clock(std::chrono::system_clock::time_point(std::chrono::hours(500000)));
+  platform::ScopedClock inForce(clock);
+  Recorder recorder;
+  recorder.react = [&](WindowHandle window, Message message, int item) -> std::intptr_t {
+    if (message == Message::kInitDialog) SetTimer(window, 7, 15 * 60 * 1000);
+    if (message == Message::kTimer && item == 7) EndDialog(window, 15);
+    return 0;
+  };
+  std::atomic<bool> ended = false;
+  std::thread mover([&clock, &ended] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    clock.Advance(std::chrono::minutes(14));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    clock.Advance(std::chrono::minutes(1));
+    // A timer on real time would keep the dialog up for a quarter of an hour: fail instead.
+    for (int waited = 0; !ended && waited < 2000; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!ended) EndDialog(driver::FindDialog(101), 0);
+  });
+  EXPECT_EQ(DialogBox(SettingsTemplate(), nullptr, Recorder::Procedure, &recorder), 15);
+  ended = true;
+  mover.join();
+  EXPECT_EQ(recorder.Calls().size(), 3u);  // kInitDialog, one kTimer, kDestroy
 }
 
 TEST_F(DialogBoxTest, AnotherThreadAnswersWhileAWatcherKeepsTheDialogWaiting) {
