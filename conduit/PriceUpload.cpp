@@ -12,6 +12,7 @@
 #include "stockdata/GrowArray.h"
 #include "stockdata/PriceBar.h"
 #include "stockdata/StockEntry.h"
+#include "stockdata/StockRecord.h"
 
 namespace dravolt {
 
@@ -21,40 +22,41 @@ using platform::WriteBigEndian16;
 using platform::WriteBigEndian32;
 using stockdata::kPriceBarRecordSize;
 using stockdata::kRecordHeaderSize;
+using namespace stockdata::record;
 
 constexpr std::size_t kProgressTextSize = 128;
 
 // The 92-byte header; the bytes the record leaves zero are zero in the buffer already.
 void WriteHeader(std::uint8_t* out, const stockdata::StockEntry& entry) {
-  WriteBigEndian16(out + 0, entry.dateAdded);
-  WriteBigEndian16(out + 2, entry.barCount);
-  WriteBigEndian32(out + 4, entry.volumeMax);
-  WriteBigEndian32(out + 8, entry.volumeMin);
-  std::memcpy(out + 12, entry.symbol.text, sizeof entry.symbol.text);
-  WriteBigEndian32(out + 64, entry.settingA);
-  WriteBigEndian32(out + 72, entry.settingB);
-  WriteBigEndian32(out + 76, entry.settingC);
-  WriteBigEndian32(out + 80, entry.settingD);
-  WriteBigEndian16(out + 84, entry.kindFlags);
-  WriteBigEndian16(out + 86, entry.priceMax);
-  WriteBigEndian16(out + 88, entry.priceMin);
-  WriteBigEndian16(out + 90, entry.strengthScale);
+  WriteBigEndian16(out + kDateAddedOffset, entry.dateAdded);
+  WriteBigEndian16(out + kBarCountOffset, entry.barCount);
+  WriteBigEndian32(out + kVolumeMaxOffset, entry.volumeMax);
+  WriteBigEndian32(out + kVolumeMinOffset, entry.volumeMin);
+  std::memcpy(out + kSymbolOffset, entry.symbol.text, sizeof entry.symbol.text);
+  WriteBigEndian32(out + kSettingAOffset, entry.settingA);
+  WriteBigEndian32(out + kSettingBOffset, entry.settingB);
+  WriteBigEndian32(out + kSettingCOffset, entry.settingC);
+  WriteBigEndian32(out + kSettingDOffset, entry.settingD);
+  WriteBigEndian16(out + kKindFlagsOffset, entry.kindFlags);
+  WriteBigEndian16(out + kPriceMaxOffset, entry.priceMax);
+  WriteBigEndian16(out + kPriceMinOffset, entry.priceMin);
+  WriteBigEndian16(out + kStrengthScaleOffset, entry.strengthScale);
 }
 
 void WriteBar(std::uint8_t* out, const stockdata::PriceBar& bar) {
-  WriteBigEndian32(out + 0, bar.volume);
-  WriteBigEndian32(out + 4, bar.volumeAverage);
-  WriteBigEndian16(out + 8, bar.date);
-  WriteBigEndian16(out + 10, bar.open);
-  WriteBigEndian16(out + 12, bar.close);
-  WriteBigEndian16(out + 14, bar.high);
-  WriteBigEndian16(out + 16, bar.low);
-  WriteBigEndian16(out + 18, bar.averageA);
-  WriteBigEndian16(out + 20, bar.averageB);
-  out[22] = bar.strengthA;
-  out[23] = bar.spare;
-  out[24] = bar.strengthB;
-  out[25] = bar.markers;
+  WriteBigEndian32(out + kBarVolumeOffset, bar.volume);
+  WriteBigEndian32(out + kBarVolumeAverageOffset, bar.volumeAverage);
+  WriteBigEndian16(out + kBarDateOffset, bar.date);
+  WriteBigEndian16(out + kBarOpenOffset, bar.open);
+  WriteBigEndian16(out + kBarCloseOffset, bar.close);
+  WriteBigEndian16(out + kBarHighOffset, bar.high);
+  WriteBigEndian16(out + kBarLowOffset, bar.low);
+  WriteBigEndian16(out + kBarAverageAOffset, bar.averageA);
+  WriteBigEndian16(out + kBarAverageBOffset, bar.averageB);
+  out[kBarStrengthAOffset] = bar.strengthA;
+  out[kBarSpareOffset] = bar.spare;
+  out[kBarStrengthBOffset] = bar.strengthB;
+  out[kBarMarkersOffset] = bar.markers;
 }
 
 }  // namespace
@@ -91,7 +93,7 @@ void UploadPriceHistory(SyncContext& context, const char* name, stockdata::Stock
       std::memset(out, 0, size);
       WriteHeader(out, entry);
       for (int k = 0; k < entry.barCount; ++k) {
-        WriteBar(out + kRecordHeaderSize + kPriceBarRecordSize * k, entry.bars[first + k]);
+        WriteBar(out + kBarsOffset + kPriceBarRecordSize * k, entry.bars[first + k]);
       }
 
       SyncRawRecord record{};

@@ -18,6 +18,7 @@
 #include "platform/Path.h"
 #include "stockdata/PackedDate.h"
 #include "stockdata/StockEntry.h"
+#include "stockdata/StockRecord.h"
 #include "stockdata/TextFields.h"
 
 namespace dravolt {
@@ -27,14 +28,7 @@ namespace {
 using stockdata::StockEntry;
 using stockdata::StockList;
 
-// The handheld stock record's header, as far as the stock list needs it.
-constexpr std::size_t kDateOffset = 0;
-constexpr std::size_t kSymbolOffset = 12;
-constexpr std::size_t kSettingAOffset = 64;
-constexpr std::size_t kSettingBOffset = 72;
-constexpr std::size_t kSettingCOffset = 76;
-constexpr std::size_t kSettingDOffset = 80;
-constexpr std::size_t kFlagWordOffset = 84;
+using namespace stockdata::record;
 
 constexpr std::size_t kRecordBufferSize = 65536;
 constexpr std::uint16_t kWholeRecordCapacity = 0xFFFF;
@@ -149,8 +143,8 @@ void MergeStockRecord(SyncContext& context, const SyncRawRecord& record,
   HandheldFields fields{};
   // The Sync Manager answers 0-15; anything else is no watch list the handheld has.
   fields.category = record.category >= 0 && record.category <= kLastCategory ? record.category : 0;
-  const std::uint16_t flagWord = platform::ReadBigEndian16(bytes + kFlagWordOffset);
-  fields.dateAdded = platform::ReadBigEndian16(bytes + kDateOffset);
+  const std::uint16_t flagWord = platform::ReadBigEndian16(bytes + kKindFlagsOffset);
+  fields.dateAdded = platform::ReadBigEndian16(bytes + kDateAddedOffset);
   if (fields.dateAdded == 0) fields.dateAdded = stockdata::TodayPackedDate();
   fields.settingA = platform::ReadBigEndian32(bytes + kSettingAOffset);
   fields.settingB = platform::ReadBigEndian32(bytes + kSettingBOffset);

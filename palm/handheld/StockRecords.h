@@ -13,28 +13,28 @@
 #include "palm/pdb/PdbFile.h"
 #include "stockdata/PriceBar.h"
 #include "stockdata/StockEntry.h"
+#include "stockdata/StockRecord.h"
 
 namespace palm::handheld {
 
 inline constexpr std::size_t kStockHeaderSize = stockdata::kRecordHeaderSize;
 inline constexpr std::size_t kBarSize = stockdata::kPriceBarRecordSize;
-inline constexpr std::size_t kDateAddedOffset = 0;
-inline constexpr std::size_t kBarCountOffset = 2;
-inline constexpr std::size_t kSymbolOffset = 12;
+using stockdata::record::kBarCountOffset;
+using stockdata::record::kDateAddedOffset;
+using stockdata::record::kKindFlagsOffset;
+using stockdata::record::kSettingAOffset;
+using stockdata::record::kSettingBOffset;
+using stockdata::record::kSettingCOffset;
+using stockdata::record::kSettingDOffset;
+using stockdata::record::kSymbolOffset;
 inline constexpr std::size_t kSymbolSize = stockdata::kSymbolSize;
 inline constexpr std::size_t kMaxSymbolLength = kSymbolSize - 1;
-inline constexpr std::size_t kSettingAOffset = 64;
-inline constexpr std::size_t kSettingBOffset = 72;
-inline constexpr std::size_t kSettingCOffset = 76;
-inline constexpr std::size_t kSettingDOffset = 80;
-inline constexpr std::size_t kKindFlagsOffset = 84;
 
 inline constexpr uint16_t kWeeklyFlag = stockdata::kWeeklyKind;
 inline constexpr uint16_t kPriceUnitMask = 0x0006;  // 0 hundredths, 2 tenths, 4 or 6 whole units
 
-// Offsets inside one bar.
-inline constexpr std::size_t kBarDateOffset = 8;
-inline constexpr std::size_t kBarCloseOffset = 12;
+using stockdata::record::kBarCloseOffset;
+using stockdata::record::kBarDateOffset;
 
 inline constexpr int kWatchListCount = 16;
 
