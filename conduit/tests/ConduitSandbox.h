@@ -21,6 +21,16 @@
 
 namespace dravolt::testing {
 
+// A record as the handheld keeps it: attributes (flags) and category go into one byte.
+inline palm::PdbRecord Record(std::uint32_t id, std::uint8_t attributes,
+                              std::vector<std::uint8_t> data, std::uint8_t category = 0) {
+  palm::PdbRecord record;
+  record.uniqueId = id;
+  record.attributes = static_cast<std::uint8_t>(attributes | category);
+  record.data = std::move(data);
+  return record;
+}
+
 class ConduitSandbox : public testsupport::Sandbox {
  protected:
   void SetUp() override {

@@ -16,6 +16,7 @@
 namespace {
 
 using dravolt::testing::ConduitSandbox;
+using dravolt::testing::Record;
 using stockdata::kNoteValid;
 using stockdata::kNoteWeekly;
 using stockdata::MakePackedDate;
@@ -73,14 +74,6 @@ void AddStock(StockList& daily, StockList& weekly, const char* symbol, std::uint
   StockEntry weeklyEntry(symbol, stockdata::kWeeklyKind, 0, 0);
   weeklyEntry.category = category;
   ASSERT_TRUE(stockdata::AppendStock(daily, &weekly, dailyEntry, weeklyEntry));
-}
-
-palm::PdbRecord Record(std::uint32_t id, std::uint8_t attributes, std::vector<std::uint8_t> data) {
-  palm::PdbRecord record;
-  record.uniqueId = id;
-  record.attributes = attributes;
-  record.data = std::move(data);
-  return record;
 }
 
 // ---- the notes files ----------------------------------------------------------------------

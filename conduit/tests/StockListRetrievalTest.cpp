@@ -26,6 +26,7 @@ namespace {
 using stockdata::MakePackedDate;
 using stockdata::StockEntry;
 using stockdata::StockList;
+using testing::Record;
 
 // What a handheld stock record says of its stock.
 struct StockFields {
@@ -51,15 +52,6 @@ std::vector<std::uint8_t> StockRecord(const StockFields& f, std::size_t bars = 0
   platform::WriteBigEndian32(&bytes[80], f.settingD);
   platform::WriteBigEndian16(&bytes[84], f.flagWord);
   return bytes;
-}
-
-palm::PdbRecord Record(std::uint32_t id, std::uint8_t attributes, std::vector<std::uint8_t> data,
-                       std::uint8_t category = 0) {
-  palm::PdbRecord record;
-  record.uniqueId = id;
-  record.attributes = static_cast<std::uint8_t>(attributes | category);
-  record.data = std::move(data);
-  return record;
 }
 
 palm::PdbRecord Dirty(std::uint32_t id, const std::string& symbol, std::uint8_t category = 0) {

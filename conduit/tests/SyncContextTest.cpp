@@ -100,10 +100,7 @@ TEST_F(SyncContextTest, AHotSyncWithAnUnusableUserFolderStillRunsEveryStep) {
   std::snprintf(properties_.userFolder, sizeof properties_.userFolder, "%s",
                 PathOf("blocked/Pellor/").c_str());
   palm::PdbDatabase daily = NewDatabase("daily");
-  palm::PdbRecord stock;
-  stock.attributes = palm::kRecordDirty | 3;
-  stock.uniqueId = 77;
-  stock.data.assign(92, 0);
+  palm::PdbRecord stock = testing::Record(77, palm::kRecordDirty, std::vector<std::uint8_t>(92), 3);
   std::memcpy(stock.data.data() + 12, "IBM", 3);
   daily.records.push_back(stock);
   PutDatabase(daily);
