@@ -1,0 +1,48 @@
+#include "stockdata/QuoteDate.h"
+
+
+#include "stockdata/TextFields.h"
+
+namespace stockdata {
+
+namespace {
+
+constexpr std::string_view kMonthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
+constexpr int kTwoDigitYearToField = 96;  // 2000 - 1904
+
+// 1-12, or 0 when the text is not one of the twelve names.
+unsigned MonthNumber(std::string_view name) {
+  if (name.size() != 3) return 0;
+  const std::size_t position = kMonthNames.find(name);
+  if (position == std::string_view::npos || position % 3 != 0) return 0;
+  return static_cast<unsigned>(position / 3 + 1);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+PackedDate ParseQuoteDate(std::string_view field) {
+  FieldSplitter parts(field);
+  const auto first = parts.Next("-");
+  const auto second = parts.Next("-");
+  const auto third = parts.Next("-");
+  if (!first || !second || !third) return 0;
+  int twoDigitYear;
+  unsigned month;
+  int day;
+  if (IsDigit(second->front())) {
+    twoDigitYear = ParseInteger(first->size() > 2 ? first->substr(2) : std::string_view());
+    month = static_cast<unsigned>(ParseInteger(*second));
+    day = ParseInteger(*third);
+  } else {
+    month = MonthNumber(*second);
+    if (month == 0) return 0;
+    twoDigitYear = ParseInteger(*third);
+    day = ParseInteger(*first);
+  }
+  const unsigned yearField = static_cast<unsigned>(twoDigitYear + kTwoDigitYearToField) % 128;
+  return MakePackedDate(yearField, month, static_cast<unsigned>(day) % 32);
+}
+
+}  // namespace stockdata
