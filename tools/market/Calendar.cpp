@@ -1,29 +1,32 @@
 #include "tools/market/Calendar.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace market {
 
 namespace {
 
+namespace chrono = std::chrono;
+
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-int FloorDivide(int value, int divisor) {
-  return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
+chrono::sys_days DateOf(DayNumber day) { return chrono::sys_days{chrono::days{day}}; }
+
+DayNumber NumberOf(chrono::sys_days date) {
+  return static_cast<DayNumber>(date.time_since_epoch().count());
 }
 
-// The n-th (1-based) given weekday of a month.
-DayNumber NthWeekday(int year, int month, int weekday, int n) {
-  const DayNumber first = DayNumberOf(year, month, 1);
-  return first + (weekday - WeekdayOf(first) + 7) % 7 + 7 * (n - 1);
+// The n-th (1-based) given weekday (Sunday = 0) of a month.
+DayNumber NthWeekday(int year, unsigned month, unsigned weekday, unsigned n) {
+  return NumberOf(chrono::year{year} / chrono::month{month} / chrono::weekday{weekday}[n]);
 }
 
-DayNumber LastWeekday(int year, int month, int weekday) {
-  const DayNumber last = DayNumberOf(year, month, DaysInMonth(year, month));
-  return last - (WeekdayOf(last) - weekday + 7) % 7;
+DayNumber LastWeekday(int year, unsigned month, unsigned weekday) {
+  return NumberOf(chrono::year{year} / chrono::month{month} /
+                  chrono::weekday{weekday}[chrono::last]);
 }
 
 DayNumber EasterSunday(int year) {
@@ -38,6 +41,7 @@ DayNumber EasterSunday(int year) {
   return DayNumberOf(year, month, day);
 }
 
+// A fixed-date holiday on a Saturday is kept on the Friday before, on a Sunday on the Monday after.
 DayNumber ObservedFixedHoliday(int year, int month, int day) {
   const DayNumber date = DayNumberOf(year, month, day);
   switch (WeekdayOf(date)) {
@@ -50,45 +54,44 @@ DayNumber ObservedFixedHoliday(int year, int month, int day) {
   }
 }
 
+constexpr int kFirstKingDayYear = 1998;
+constexpr int kFirstJuneteenthYear = 2022;
+constexpr DayNumber kNoHoliday = -1000000;
+
 }  // namespace
 
 DayNumber DayNumberOf(int year, int month, int day) {
-  year += FloorDivide(month - 1, 12);
-  month = (month - 1) - 12 * FloorDivide(month - 1, 12) + 1;
-  year -= month <= 2 ? 1 : 0;
-  const int era = FloorDivide(year, 400);
-  const int yearOfEra = year - era * 400;
-  const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
+  const chrono::year_month first = chrono::year{year} / chrono::January + chrono::months{month - 1};
+  return NumberOf(chrono::sys_days{first / 1} + chrono::days{day - 1});
 }
 
 CivilDate CivilDateOf(DayNumber day) {
-  const int shifted = day + 719468;
-  const int era = FloorDivide(shifted, 146097);
-  const int dayOfEra = shifted - era * 146097;
-  const int yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const int dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const int shiftedMonth = (5 * dayOfYear + 2) / 153;
-  const int dayOfMonth = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-  const int month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-  return CivilDate{yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, dayOfMonth};
+  const chrono::year_month_day date{DateOf(day)};
+  return CivilDate{static_cast<int>(date.year()), static_cast<int>(unsigned{date.month()}),
+                   static_cast<int>(unsigned{date.day()})};
 }
 
-int WeekdayOf(DayNumber day) { return ((day % 7) + 7 + 4) % 7; }
+int WeekdayOf(DayNumber day) { return static_cast<int>(chrono::weekday{DateOf(day)}.c_encoding()); }
 
 int DaysInMonth(int year, int month) {
-  return DayNumberOf(year, month + 1, 1) - DayNumberOf(year, month, 1);
+  const chrono::year_month_day_last last{
+      chrono::year{year}, chrono::month_day_last{chrono::month{static_cast<unsigned>(month)}}};
+  return static_cast<int>(unsigned{last.day()});
 }
 
 bool IsExchangeHoliday(DayNumber day) {
   const int year = CivilDateOf(day).year;
   const DayNumber newYear = DayNumberOf(year, 1, 1);
   if (day == newYear || (WeekdayOf(newYear) == 0 && day == newYear + 1)) return true;
+  const DayNumber kingDay = year >= kFirstKingDayYear ? NthWeekday(year, 1, 1, 3) : kNoHoliday;
+  const DayNumber juneteenth =
+      year >= kFirstJuneteenthYear ? ObservedFixedHoliday(year, 6, 19) : kNoHoliday;
   const DayNumber holidays[] = {
-      NthWeekday(year, 2, 1, 3),           // Presidents' Day
-      EasterSunday(year) - 2,              // Good Friday
-      LastWeekday(year, 5, 1),             // Memorial Day
+      kingDay,
+      NthWeekday(year, 2, 1, 3),  // Presidents' Day
+      EasterSunday(year) - 2,     // Good Friday
+      LastWeekday(year, 5, 1),    // Memorial Day
+      juneteenth,
       ObservedFixedHoliday(year, 7, 4),    // Independence Day
       NthWeekday(year, 9, 1, 1),           // Labor Day
       NthWeekday(year, 11, 4, 4),          // Thanksgiving
@@ -135,17 +138,12 @@ bool ParseIsoDate(std::string_view text, DayNumber* day) {
     }
     std::from_chars(pieces[i].data(), pieces[i].data() + pieces[i].size(), parts[i]);
   }
-  if (parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > DaysInMonth(parts[0], parts[1]))
-    return false;
-  *day = DayNumberOf(parts[0], parts[1], parts[2]);
+  const chrono::year_month_day date{chrono::year{parts[0]},
+                                    chrono::month{static_cast<unsigned>(parts[1])},
+                                    chrono::day{static_cast<unsigned>(parts[2])}};
+  if (!date.ok()) return false;
+  *day = NumberOf(chrono::sys_days{date});
   return true;
-}
-
-DayNumber LocalToday() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return DayNumberOf(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 }  // namespace market

@@ -20,12 +20,13 @@ struct CivilDate {
 // next year, as a normalised calendar time would.
 DayNumber DayNumberOf(int year, int month, int day);
 CivilDate CivilDateOf(DayNumber day);
-int WeekdayOf(DayNumber day);  // Sunday = 0
-int DaysInMonth(int year, int month);
+int WeekdayOf(DayNumber day);          // Sunday = 0
+int DaysInMonth(int year, int month);  // month 1-12
 
-// New Year's Day, Presidents' Day, Good Friday, Memorial Day, Independence Day, Labor Day,
-// Thanksgiving and Christmas; a fixed holiday on a Sunday is kept on the Monday after, on a
-// Saturday on the Friday before (New Year's Day on a Saturday is not made up).
+// New Year's Day, Martin Luther King Jr. Day (from 1998), Presidents' Day, Good Friday, Memorial
+// Day, Juneteenth (from 2022), Independence Day, Labor Day, Thanksgiving and Christmas; a fixed
+// holiday on a Sunday is kept on the Monday after, on a Saturday on the Friday before (New Year's
+// Day on a Saturday is not made up).
 bool IsExchangeHoliday(DayNumber day);
 bool IsTradingDay(DayNumber day);
 DayNumber TradingDayOnOrAfter(DayNumber day);
@@ -36,9 +37,6 @@ std::string ShortDateText(DayNumber day);
 std::string IsoDateText(DayNumber day);
 // Reads "YYYY-MM-DD"; a date that does not exist is refused.
 bool ParseIsoDate(std::string_view text, DayNumber* day);
-
-// Today's date on the local clock.
-DayNumber LocalToday();
 
 // Both ends included.
 struct DateRange {

@@ -73,6 +73,10 @@ Answer ErrorAnswer(int status) {
 MarketService::MarketService(const MarketData& data, ServiceOptions options)
     : data_(data), options_(std::move(options)) {}
 
+MarketTime MarketService::Now() const {
+  return options_.fixedTime ? *options_.fixedTime : NewYorkNow();
+}
+
 Answer MarketService::AnswerFor(const HttpRequest& request) const {
   if (request.method != "GET" && request.method != "HEAD") return ErrorAnswer(501);
   Answer answer;
@@ -131,13 +135,14 @@ Answer MarketService::AnswerFor(const HttpRequest& request) const {
 
 void MarketService::Generate(const Query& query, Answer* answer) const {
   answer->source = "generated";
+  const MarketTime now = Now();
   if (IsTableKind(answer->kind)) {
-    GenerateTable(query, answer);
+    GenerateTable(query, now, answer);
   } else if (answer->kind == kSplits) {
-    GenerateSplitPage(query, answer);
+    GenerateSplitPage(query, now, answer);
   } else {
     const Company company = data_.CompanyOf(answer->symbol);
-    const DayNumber today = options_.today;
+    const DayNumber today = now.day;
     if (answer->kind == kHighlights) {
       answer->body = HighlightsPage(answer->symbol, company, today);
     } else if (answer->kind == kTenYear) {
@@ -150,15 +155,15 @@ void MarketService::Generate(const Query& query, Answer* answer) const {
   }
 }
 
-void MarketService::GenerateTable(const Query& query, Answer* answer) const {
+void MarketService::GenerateTable(const Query& query, const MarketTime& now, Answer* answer) const {
   DateRange range{};
   if (!RangeOfQuery(query, &range)) {
     MakeError(404, answer);
     return;
   }
-  // The service had nothing before its first day nor after today.
+  // The service had nothing before its first day, nor for a day that has not closed yet.
   range.first = std::max(range.first, kFirstMarketDay);
-  range.last = std::min(range.last, options_.today);
+  range.last = std::min(range.last, LastClosedDay(now));
   std::vector<Bar> bars;
   if (range.first <= range.last) bars = PriceGenerator(answer->symbol, data_).Daily(range);
   if (answer->kind == kTableWeekly) bars = WeeklyBars(bars);
@@ -170,8 +175,9 @@ void MarketService::GenerateTable(const Query& query, Answer* answer) const {
   answer->body = QuoteTableText(bars, options_.isoDates);
 }
 
-void MarketService::GenerateSplitPage(const Query& query, Answer* answer) const {
-  DateRange range{options_.today - 365, options_.today};
+void MarketService::GenerateSplitPage(const Query& query, const MarketTime& now,
+                                      Answer* answer) const {
+  DateRange range{now.day - 365, now.day};
   const bool anyDate = query.Find("a") || query.Find("b") || query.Find("c") || query.Find("d") ||
                        query.Find("e") || query.Find("f");
   if (anyDate && !RangeOfQuery(query, &range)) {
@@ -187,7 +193,8 @@ void MarketService::GenerateSplitPage(const Query& query, Answer* answer) const 
     }
     interval = (*intervalText)[0];
   }
-  DateRange prices{std::max(range.first, kFirstMarketDay), std::min(range.last, options_.today)};
+  DateRange prices{std::max(range.first, kFirstMarketDay),
+                   std::min(range.last, LastClosedDay(now))};
   std::vector<Bar> bars;
   if (prices.first <= prices.last) bars = PriceGenerator(answer->symbol, data_).Daily(prices);
   if (interval == 'w') bars = WeeklyBars(bars);

@@ -9,16 +9,20 @@
 //   /investor/research/profile.asp?Symbol=SYMBOL                   company profile
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tools/market/Calendar.h"
 #include "tools/market/HttpMessages.h"
+#include "tools/market/MarketClock.h"
 #include "tools/market/MarketData.h"
 
 namespace market {
 
 struct ServiceOptions {
-  DayNumber today = 0;
+  // The market's time; without one the clock is read at every request, so a server left running
+  // shows each day once it has closed.
+  std::optional<MarketTime> fixedTime;
   bool isoDates = false;
   std::string recordFolder;  // empty: none
   bool recordOnly = false;
@@ -40,9 +44,10 @@ class MarketService {
   Answer AnswerFor(const HttpRequest& request) const;
 
  private:
+  MarketTime Now() const;
   void Generate(const Query& query, Answer* answer) const;
-  void GenerateTable(const Query& query, Answer* answer) const;
-  void GenerateSplitPage(const Query& query, Answer* answer) const;
+  void GenerateTable(const Query& query, const MarketTime& now, Answer* answer) const;
+  void GenerateSplitPage(const Query& query, const MarketTime& now, Answer* answer) const;
 
   const MarketData& data_;
   ServiceOptions options_;

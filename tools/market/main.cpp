@@ -5,12 +5,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "tools/market/Calendar.h"
 #include "tools/market/ConfigFile.h"
 #include "tools/market/FaultRules.h"
+#include "tools/market/MarketClock.h"
 #include "tools/market/MarketData.h"
 #include "tools/market/MarketService.h"
 #include "tools/market/RequestLog.h"
@@ -19,13 +21,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: marketsim [--port N] [--today YYYY-MM-DD] [--iso-dates] [--data FILE]\n"
-    "                 [--record-dir DIR [--record-only]] [--rules FILE] [--log FILE] [--quiet]\n"
-    "                 [--read-timeout MS]\n";
+    "usage: marketsim [--port N] [--today YYYY-MM-DD | --now YYYY-MM-DDTHH:MM[Z]] [--iso-dates]\n"
+    "                 [--data FILE] [--record-dir DIR [--record-only]] [--rules FILE]\n"
+    "                 [--log FILE] [--quiet] [--read-timeout MS]\n";
 
 struct Options {
   long port = 8731;
   std::string today;
+  std::string now;
   bool isoDates = false;
   std::string dataFile;
   std::string recordFolder;
@@ -71,6 +74,8 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       ok = takeNumber(0, 65535, &options->port);
     } else if (name == "--today") {
       ok = takeValue(&options->today);
+    } else if (name == "--now") {
+      ok = takeValue(&options->now);
     } else if (name == "--data") {
       ok = takeValue(&options->dataFile);
     } else if (name == "--record-dir") {
@@ -95,6 +100,10 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       *error = "bad or missing value for " + name;
       return false;
     }
+  }
+  if (!options->today.empty() && !options->now.empty()) {
+    *error = "--today and --now exclude each other";
+    return false;
   }
   if (options->recordOnly && options->recordFolder.empty()) {
     *error = "--record-only needs --record-dir";
@@ -121,10 +130,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "marketsim: %s\n%s", error.c_str(), kUsage);
     return 2;
   }
-  market::DayNumber today = market::LocalToday();
-  if (!options.today.empty() && !market::ParseIsoDate(options.today, &today)) {
-    return Fail("--today wants a date as YYYY-MM-DD: " + options.today, 2);
+  // --today takes the whole day as over, so that its prices are out.
+  std::optional<market::MarketTime> fixedTime;
+  if (!options.today.empty()) {
+    market::DayNumber today = 0;
+    if (!market::ParseIsoDate(options.today, &today)) {
+      return Fail("--today wants a date as YYYY-MM-DD: " + options.today, 2);
+    }
+    fixedTime = market::MarketTime{today, market::kEndOfDay};
+  } else if (!options.now.empty()) {
+    market::MarketTime now{};
+    if (!market::ParseMarketTime(options.now, &now)) {
+      return Fail(
+          "--now wants a New York time as YYYY-MM-DDTHH:MM, or a UTC one with Z: " + options.now,
+          2);
+    }
+    fixedTime = now;
   }
+  const market::DayNumber today = fixedTime ? fixedTime->day : market::NewYorkNow().day;
 
   market::MarketData data = market::MarketData::BuiltIn(today);
   if (!options.dataFile.empty() && !data.LoadFile(options.dataFile, &error)) return Fail(error, 2);
@@ -149,8 +172,8 @@ int main(int argc, char** argv) {
   ::sigaction(SIGINT, &stop, nullptr);
 
   const market::MarketService service(
-      data,
-      market::ServiceOptions{today, options.isoDates, options.recordFolder, options.recordOnly});
+      data, market::ServiceOptions{fixedTime, options.isoDates, options.recordFolder,
+                                   options.recordOnly});
   market::Server server(service, rules, log,
                         market::ServerOptions{static_cast<int>(options.port),
                                               static_cast<int>(options.readTimeoutMs), 30000});

@@ -181,9 +181,24 @@ TEST_F(BadFilesTest, BadRulesOrDataFileStopsTheServerWithStatus2NamingFileAndLin
     EXPECT_NE(missing.errors.find(PathOf("none.txt") + ": cannot open"), std::string::npos)
         << missing.errors;
   }
-  const Finished badOption = RunToEnd({"--port", "70000"}, Root());
-  EXPECT_EQ(badOption.status, 2);
-  EXPECT_NE(badOption.errors.find("usage:"), std::string::npos);
+  const std::vector<std::string> badOptions[] = {
+      {"--port", "70000"},
+      {"--today", "2007-02-30"},
+      {"--now", "2024-07-15 16:00"},
+      {"--now", "2024-07-15T24:00"},
+      {"--now", "2024-07-15T16:00+02"},
+      {"--today", "2024-07-15", "--now", "2024-07-15T16:00"},
+  };
+  for (const std::vector<std::string>& arguments : badOptions) {
+    SCOPED_TRACE(arguments.back());
+    std::vector<std::string> withPort = {"--port", "0"};
+    withPort.insert(withPort.end(), arguments.begin(), arguments.end());
+    const Finished badOption = RunToEnd(withPort, Root());
+    EXPECT_EQ(badOption.status, 2);
+    EXPECT_EQ(badOption.output, "");
+    EXPECT_EQ(badOption.errors.rfind("marketsim: ", 0), 0u) << badOption.errors;
+    EXPECT_NE(badOption.errors.find(arguments[0]), std::string::npos) << badOption.errors;
+  }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/market/tests/MarketFixture.h"
@@ -179,6 +181,115 @@ TEST_F(QuoteTableTest, PricesDropByTheRatioOnTheSplitDayAndAdjCloseStaysContinuo
   const std::vector<QuoteLine> apple = QuoteLines(
       Get(market->Port(), TableTarget("AAPL", 'd', {2007, 1, 1}, {2007, 12, 14})).Body());
   for (const QuoteLine& line : apple) EXPECT_EQ(line.adjustedClose, line.close) << line.text;
+}
+
+TEST_F(QuoteTableTest, StocksTrendTheirOwnWayAroundTheMarketWithinPlausibleRanges) {
+  // The two years of daily prices the download asks for, and four of weekly ones.
+  const std::vector<std::string> stocks = {"AAPL", "MSFT", "ORCL", "IBM", "INTC", "CSCO", "GOOG"};
+  auto twoYearReturn = [&](const std::string& symbol) {
+    const std::vector<QuoteLine> daily =
+        QuoteLines(Body(TableTarget(symbol, 'd', {2005, 12, 14}, {2007, 12, 14})));
+    EXPECT_GT(daily.size(), 480u);
+    return std::log(static_cast<double>(daily.front().adjustedClose) / daily.back().adjustedClose);
+  };
+  const double market = twoYearReturn("^GSPC");
+  double best = -10, worst = 10;
+  int ahead = 0, behind = 0;
+  for (const std::string& symbol : stocks) {
+    SCOPED_TRACE(symbol);
+    const double change = twoYearReturn(symbol);
+    best = std::max(best, change);
+    worst = std::min(worst, change);
+    ahead += change > market + 0.1;
+    behind += change < market - 0.1;
+
+    const std::vector<QuoteLine> weekly =
+        QuoteLines(Body(TableTarget(symbol, 'w', {2003, 12, 14}, {2007, 12, 14})));
+    long long low = weekly.front().adjustedClose, high = low;
+    for (const QuoteLine& line : weekly) {
+      low = std::min(low, line.adjustedClose);
+      high = std::max(high, line.adjustedClose);
+    }
+    EXPECT_GT(low, 0);
+    EXPECT_LT(static_cast<double>(high) / low, 5.0) << low << " to " << high;
+  }
+  // Over two years one stock has gone much further than another, some beat the index and some
+  // lag it.
+  EXPECT_GT(best - worst, 0.5);
+  EXPECT_GE(ahead, 2);
+  EXPECT_GE(behind, 2);
+}
+
+TEST_F(QuoteTableTest, VolumeIsHigherOnTheDaysOfBigMoves) {
+  const std::vector<QuoteLine> daily =
+      QuoteLines(Body(TableTarget("IBM", 'd', {2005, 12, 14}, {2007, 12, 14})));
+  std::vector<std::pair<double, double>> moveAndVolume;
+  for (std::size_t i = 0; i + 1 < daily.size(); ++i) {
+    const double move =
+        std::fabs(std::log(static_cast<double>(daily[i].close) / daily[i + 1].close));
+    moveAndVolume.emplace_back(move, static_cast<double>(daily[i].volume));
+  }
+  std::sort(moveAndVolume.begin(), moveAndVolume.end());
+  const std::size_t quarter = moveAndVolume.size() / 4;
+  double quiet = 0, busy = 0;
+  for (std::size_t i = 0; i < quarter; ++i) {
+    quiet += moveAndVolume[i].second;
+    busy += moveAndVolume[moveAndVolume.size() - 1 - i].second;
+  }
+  EXPECT_GT(busy, 1.5 * quiet);
+}
+
+TEST_F(QuoteTableTest, ExtremeSplitsKeepPricesAndVolumesWithinTheirCeilings) {
+  // Three reverse splits of 1:65535 leave the earlier prices at a cent and the volumes past any
+  // count of shares; three splits of 65535:1 the other way round.
+  WriteFile("data.txt",
+            "split TINY 2001-01-10 1:65535\n"
+            "split TINY 2003-01-10 1:65535\n"
+            "split TINY 2005-01-10 1:65535\n"
+            "split HUGE 2001-01-10 65535:1\n"
+            "split HUGE 2003-01-10 65535:1\n"
+            "split HUGE 2005-01-10 65535:1\n"
+            "company HUGE price=50000\n");
+  const auto market = StartMarket({"--today", kToday, "--quiet", "--data", PathOf("data.txt")});
+  for (const std::string symbol : {"TINY", "HUGE"}) {
+    for (const char interval : {'d', 'w'}) {
+      SCOPED_TRACE(symbol + " " + interval);
+      const Reply reply =
+          Get(market->Port(), TableTarget(symbol, interval, {2000, 1, 1}, {2007, 12, 14}));
+      ASSERT_EQ(reply.Status(), 200);
+      const std::vector<QuoteLine> lines = QuoteLines(reply.Body());
+      ASSERT_GT(lines.size(), 300u);
+      long long highestAfter = 0;
+      unsigned long long mostAfter = 0;
+      for (const QuoteLine& line : lines) {
+        if (line.date < Day{2005, 1, 10}) continue;
+        highestAfter = std::max(highestAfter, line.high);
+        mostAfter = std::max(mostAfter, line.volume);
+      }
+      for (const QuoteLine& line : lines) {
+        // Before the first split the scale still points the right way, stopped at the ceiling.
+        if (interval == 'd' && line.date < Day{2001, 1, 10}) {
+          if (symbol == "TINY") {
+            ASSERT_GE(line.volume, mostAfter) << line.text;
+          } else {
+            ASSERT_GE(line.low, highestAfter) << line.text;
+          }
+        }
+        ASSERT_GE(line.low, 1) << line.text;
+        ASSERT_LE(line.low, std::min(line.open, line.close)) << line.text;
+        ASSERT_GE(line.high, std::max(line.open, line.close)) << line.text;
+        ASSERT_LE(line.high, 100000000000000) << line.text;  // a trillion dollars
+        ASSERT_GE(line.volume, 100u) << line.text;
+        ASSERT_LE(line.volume, 1000000000000000u) << line.text;
+        ASSERT_GE(line.adjustedClose, 1) << line.text;
+        ASSERT_LE(line.adjustedClose, 100000000) << line.text;  // the adjusted price is ordinary
+      }
+    }
+  }
+  // The page of the splits is made of the same days.
+  const Reply page = Get(market->Port(), SplitPageTarget("TINY", {2000, 1, 1}, {2007, 12, 14}));
+  EXPECT_EQ(page.Status(), 200);
+  EXPECT_NE(page.Body().find("1 : 65535 Stock Split"), std::string::npos);
 }
 
 TEST_F(QuoteTableTest, IndexTradesAtIndexLevelsAndItsSymbolMayBeEncoded) {
