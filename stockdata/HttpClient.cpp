@@ -7,11 +7,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +30,10 @@ namespace {
 std::atomic<std::int32_t> WinsockUsers{0};
 
 constexpr std::size_t kReadBufferSize = 8192;
+constexpr std::size_t kFirstBlockSize = 2 * kReadBufferSize;
+constexpr std::string_view kStatusLineStart = "HTTP/";
+// Content-Length values are held to this, far beyond any cap, so that the sums cannot overflow.
+constexpr std::uint64_t kLargestLength = std::uint64_t{1} << 40;
 constexpr std::int32_t kHighestPort = 65535;
 
 constexpr const char kAccept[] =
@@ -135,6 +143,78 @@ bool PollReadable(int socketHandle) {
   return ::poll(&one, 1, 0) >= 0;
 }
 
+// Waits until the socket has something to read (or an error or the close to report), at most
+// for the time given; false when that time passed first.
+bool WaitReadable(int socketHandle, std::chrono::nanoseconds longest) {
+  const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(longest).count();
+  const int timeout = static_cast<int>(std::min<long long>(milliseconds, INT_MAX));
+  pollfd one{socketHandle, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&one, 1, timeout);
+  } while (ready < 0 && errno == EINTR);
+  return ready != 0;
+}
+
+// The search for the empty line that ends the headers, carried on as bytes come in so that
+// every byte is looked at once.
+struct HeaderScan {
+  std::size_t lineStart = 0;
+  std::size_t searched = 0;
+};
+
+// Just past the empty line (LF or CR LF) after the status line and the headers; npos while it
+// has not arrived.
+std::size_t FindHeaderEnd(std::string_view text, HeaderScan& scan) {
+  for (;;) {
+    const std::size_t newline = text.find('\n', std::max(scan.lineStart, scan.searched));
+    if (newline == std::string_view::npos) {
+      scan.searched = text.size();
+      return std::string_view::npos;
+    }
+    const std::string_view line = text.substr(scan.lineStart, newline - scan.lineStart);
+    scan.lineStart = scan.searched = newline + 1;
+    if (line.empty() || line == "\r") return newline + 1;
+  }
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// The body length that the headers announce. Only a plain Content-Length counts: decimal
+// digits, given once or repeated with the same value, and no Transfer-Encoding, which would
+// override it. Anything else announces nothing, and the answer runs to the close.
+std::optional<std::uint64_t> AnnouncedBodyLength(std::string_view head) {
+  std::optional<std::uint64_t> announced;
+  const std::size_t statusLineEnd = head.find('\n');
+  head =
+      statusLineEnd == std::string_view::npos ? std::string_view() : head.substr(statusLineEnd + 1);
+  while (!head.empty()) {
+    const std::size_t newline = head.find('\n');
+    const std::string_view line = head.substr(0, newline);
+    head.remove_prefix(newline == std::string_view::npos ? head.size() : newline + 1);
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view name = TrimBlanks(line.substr(0, colon));
+    const std::string_view value = TrimBlanks(line.substr(colon + 1));
+    if (EqualsIgnoringCase(name, "Transfer-Encoding")) return std::nullopt;
+    if (!EqualsIgnoringCase(name, "Content-Length")) continue;
+    if (value.empty()) return std::nullopt;
+    std::uint64_t number = 0;
+    for (const char c : value) {
+      if (c < '0' || c > '9') return std::nullopt;
+      number = std::min(number * 10 + static_cast<std::uint64_t>(c - '0'), kLargestLength);
+    }
+    if (announced && *announced != number) return std::nullopt;
+    announced = number;
+  }
+  return announced;
+}
+
 }  // namespace
 
 std::int32_t LiveHttpClients() { return WinsockUsers.load(); }
@@ -235,9 +315,10 @@ void HttpClient::Get(const char* url) {
   }
   // In proxy mode too the Host line names the URL's host, never the proxy.
   const std::string host(parsed.host);
+  const platform::TimePoint started = platform::CurrentClock().Now();
   if (!Connect()) return;
   if (!SendRequest(host.c_str())) return;
-  Receive();
+  Receive(started);
 }
 
 bool HttpClient::Connect() {
@@ -328,39 +409,111 @@ bool HttpClient::SendRequest(const char* host) {
          SendText("\r\n") && SendText("\r\n");
 }
 
-void HttpClient::Receive() {
-  char buffer[kReadBufferSize];
+void HttpClient::Receive(platform::TimePoint started) {
   char* block = nullptr;
+  std::size_t capacity = 0;
   std::size_t total = 0;
-  int failure = 0;
+  HeaderScan scan;
+  bool headersRead = false;
+  std::optional<std::size_t> expected;  // the whole answer's size, once its headers give one
+  int receiveError = 0;
+  platform::FixedText<256> ownFailure;  // what the client itself finds wrong: a limit, a short body
+  const auto tooLarge = [&] {
+    ownFailure.Format("Error receiving data from Internet: the answer is larger than %u bytes.",
+                      static_cast<unsigned>(maxResponseBytes));
+  };
+  blockGrowths = 0;
+
   for (;;) {
-    const ssize_t received = ::recv(socketHandle, buffer, kReadBufferSize - 1, 0);
+    if (expected && total >= *expected) break;
+    if (deadlineMs != 0) {
+      const auto left =
+          std::chrono::milliseconds(deadlineMs) - (platform::CurrentClock().Now() - started);
+      // Every read resets the receive time-out; the deadline does not move.
+      const bool deadlineFirst =
+          recvTimeoutMs == 0 || left < std::chrono::milliseconds(recvTimeoutMs);
+      if (left <= left.zero() || (deadlineFirst && !WaitReadable(socketHandle, left))) {
+        ownFailure.Format(
+            "Error receiving data from Internet: no complete answer within %g seconds.",
+            deadlineMs / 1000.0);
+        break;
+      }
+    }
+
+    std::size_t wanted = kReadBufferSize - 1;
+    if (expected) wanted = std::min(wanted, *expected - total);
+    if (total + wanted + 1 > capacity) {
+      // Doubling keeps the copying linear in the size of the answer.
+      const std::size_t grown = std::max({capacity * 2, kFirstBlockSize, total + wanted + 1});
+      char* larger = static_cast<char*>(std::realloc(block, grown));
+      if (larger == nullptr) {
+        const int code = errno;
+        std::free(block);
+        CloseSocket();
+        ReportError(kHttpErrorNetwork, code, "Unable to allocate required memory.");
+        return;
+      }
+      block = larger;
+      capacity = grown;
+      ++blockGrowths;
+    }
+
+    const ssize_t received = ::recv(socketHandle, block + total, wanted, 0);
     if (received < 0 && errno == EINTR) continue;
     if (received <= 0) {
-      if (received < 0) failure = errno;
+      if (received < 0) receiveError = errno;
       break;
     }
-    const auto size = static_cast<std::size_t>(received);
-    buffer[size] = '\0';
-    // Exactly what is needed, no spare capacity; the length must stay a 32-bit count.
-    const std::size_t wanted = total + size + 1;
-    char* grown = wanted <= UINT32_MAX ? static_cast<char*>(std::realloc(block, wanted)) : nullptr;
-    if (grown == nullptr) {
-      const int code = wanted <= UINT32_MAX ? errno : ENOMEM;
-      std::free(block);
-      CloseSocket();
-      ReportError(kHttpErrorNetwork, code, "Unable to allocate required memory.");
-      return;
+    total += static_cast<std::size_t>(received);
+    block[total] = '\0';
+    if (total > maxResponseBytes) {
+      total = maxResponseBytes;  // the partial answer that OnError sees still fits its length
+      block[total] = '\0';
+      tooLarge();
+      break;
     }
-    std::memcpy(grown + total, buffer, size + 1);
-    block = grown;
-    total += size;
+    if (headersRead) continue;
+    const std::string_view text(block, total);
+    if (total >= kStatusLineStart.size() && !text.starts_with(kStatusLineStart)) {
+      headersRead = true;  // no status line, so nothing says where the answer ends
+      continue;
+    }
+    const std::size_t headerEnd = FindHeaderEnd(text, scan);
+    if (headerEnd == std::string_view::npos) continue;
+    headersRead = true;
+    const std::optional<std::uint64_t> body = AnnouncedBodyLength(text.substr(0, headerEnd));
+    if (!body) continue;
+    if (*body > maxResponseBytes - headerEnd) {
+      tooLarge();  // said at once, without taking the body in
+      break;
+    }
+    expected = headerEnd + static_cast<std::size_t>(*body);
+    if (total > *expected) {
+      // What follows the announced end is not part of this answer.
+      total = *expected;
+      block[total] = '\0';
+    }
+  }
+  CloseSocket();
+  if (ownFailure.empty() && receiveError == 0 && expected && total < *expected) {
+    ownFailure.Format(
+        "Error receiving data from Internet: the connection closed %zu bytes before the end of "
+        "the answer.",
+        *expected - total);
+  }
+  if (total == 0) {
+    std::free(block);
+    block = nullptr;
+  } else if (capacity > total + 1) {
+    // The spare room goes back: the response may be kept for a while.
+    if (char* fitted = static_cast<char*>(std::realloc(block, total + 1))) block = fitted;
   }
   data = block;
-  length = static_cast<std::uint32_t>(total);
-  CloseSocket();
-  if (failure != 0) {
-    ReportError(kHttpErrorNetwork, failure, "Error receiving data from Internet.");
+  length = static_cast<std::uint32_t>(total);  // the cap keeps it within 32 bits
+  if (!ownFailure.empty()) {
+    ReportError(kHttpErrorNetwork, 0, ownFailure.c_str());
+  } else if (receiveError != 0) {
+    ReportError(kHttpErrorNetwork, receiveError, "Error receiving data from Internet.");
   } else {
     OnComplete();
   }

@@ -1,7 +1,10 @@
 // One blocking HTTP/1.0 GET per object, straight over a TCP socket, directly or through a proxy.
 // The whole raw response (status line, headers, empty line, body) is kept as one NUL-terminated
-// text; the client never looks at the status or the headers. Failures are recorded as a kind, a
-// system error code (errno) and a message, and passed to the overridable OnError hook.
+// text. The client reads until the peer closes, or, when the headers give a Content-Length,
+// until that many body bytes are in: a proxy may keep the connection open after the answer.
+// Beyond that it never looks at the status or the headers. A request is held to an overall
+// deadline and the response to a largest size. Failures are recorded as a kind, a system error
+// code (errno) and a message, and passed to the overridable OnError hook.
 #pragma once
 
 #include <netinet/in.h>
@@ -9,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Clock.h"
 #include "platform/FixedText.h"
 
 namespace stockdata {
@@ -24,6 +28,11 @@ inline constexpr std::int32_t kHttpErrorPort = 8;
 
 inline constexpr std::size_t kMaxUrlLength = 255;
 inline constexpr std::uint32_t kDefaultHttpTimeoutMs = 90000;
+// Each read resets the receive time-out, so a peer that sends a byte now and then would hold a
+// request for ever; the whole request gets this long.
+inline constexpr std::uint32_t kHttpRequestDeadlineMs = 120000;
+// Far above any price table or page; a larger answer is refused rather than taken whole.
+inline constexpr std::uint32_t kMaxHttpResponseBytes = 64u * 1024 * 1024;
 
 class HttpClient {
  public:
@@ -56,6 +65,12 @@ class HttpClient {
   platform::FixedText<16> dottedHost;      // the URL's host tried as a dotted address (direct mode)
   std::uint32_t recvTimeoutMs = kDefaultHttpTimeoutMs;
   std::uint32_t sendTimeoutMs = kDefaultHttpTimeoutMs;
+  // The limit of one request from the start of Get, measured on the clock in force
+  // (platform::CurrentClock()), so a test clock moved on during a request brings it nearer;
+  // 0 means none. Tests set a shorter one.
+  std::uint32_t deadlineMs = kHttpRequestDeadlineMs;
+  // The largest response taken, status line and headers included; tests set a smaller one.
+  std::uint32_t maxResponseBytes = kMaxHttpResponseBytes;
   std::int32_t port = 80;
   std::int32_t proxyMode = 0;
   std::int32_t errorKind = 0;
@@ -63,6 +78,9 @@ class HttpClient {
   platform::FixedText<256> errorText;
   char* data = nullptr;      // owned, from malloc/realloc; NUL-terminated
   std::uint32_t length = 0;  // bytes received, without the terminating NUL
+  // How often the response block was enlarged during the last request: it grows geometrically,
+  // so this stays near log2 of the size.
+  std::uint32_t blockGrowths = 0;
 
  protected:
   // Frees the response: data null, length 0.
@@ -73,7 +91,8 @@ class HttpClient {
   // Opens and connects the socket; false after a reported failure.
   bool Connect();
   bool SendRequest(const char* host);
-  void Receive();
+  // Reads the answer; the deadline counts from `started`.
+  void Receive(platform::TimePoint started);
 };
 
 // The number of live client objects in the process.

@@ -5,15 +5,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/Clock.h"
+#include "platform/tests/ChildProcess.h"
+#include "platform/tests/Sandbox.h"
 #include "stockdata/HttpClient.h"
 #include "stockdata/PageReader.h"
 #include "stockdata/QuoteTableReader.h"
 #include "stockdata/tests/CaptureServer.h"
+#include "stockdata/tests/SquidProxy.h"
 
 namespace stockdata {
 namespace {
@@ -43,6 +49,36 @@ CaptureServer::Script Replying(std::vector<std::string> chunks) {
   script.chunks = std::move(chunks);
   return script;
 }
+
+// A reply that keeps the connection open after its chunks, as a keep-alive peer does.
+CaptureServer::Script StayingOpen(std::vector<std::string> chunks) {
+  CaptureServer::Script script = Replying(std::move(chunks));
+  script.ending = CaptureServer::Ending::kStall;
+  script.stall = std::chrono::seconds(60);
+  return script;
+}
+
+// A port on which nobody listens: a bound socket that does not listen, closed by the caller.
+int BoundPort(int& bound) {
+  bound = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (bound < 0 ||
+      ::bind(bound, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(bound, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    return 0;
+  }
+  return ntohs(address.sin_port);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Far below the readers' 30-second receive time-out that a hanging request would run into.
+constexpr double kQuickSeconds = 5.0;
 
 class CountingReader : public PageReader {
  public:
@@ -399,6 +435,387 @@ TEST_F(HttpClientTest, ConstructionDefaultsAndWhatEachClassKeeps) {
   EXPECT_EQ(table.newestDate, MakePackedDate(0, 12, 31));
   EXPECT_EQ(table.cursor, nullptr);
   EXPECT_EQ(table.errorKind, 2);
+}
+
+TEST_F(HttpClientTest, ContentLengthEndsTheAnswerWhileThePeerStaysOpen) {
+  const std::string head =
+      "HTTP/1.1 200 OK\r\nContent-Length: 14\r\nConnection: keep-alive\r\n\r\n";
+  const std::string body = "Date,Open\r\nx\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> chunks;
+    std::string response;
+  } cases[] = {
+      {"one chunk", {head + body}, head + body},
+      {"headers and body apart", {head, "Date,", "Open\r\n", "x\r\n"}, head + body},
+      {"header end split", {head.substr(0, head.size() - 3), "\n\r", "\n" + body}, head + body},
+      {"bytes after the end are not kept", {head + body + "HTTP/1.1 200 OK\r\n"}, head + body},
+      {"empty body",
+       {"HTTP/1.0 204 No Content\r\nContent-Length: 0\r\n\r\n"},
+       "HTTP/1.0 204 No Content\r\nContent-Length: 0\r\n\r\n"},
+      {"bare line feeds, any case, blanks",
+       {"HTTP/1.0 200 OK\ncontent-LENGTH: \t3 \nX: y\n\nabcdef"},
+       "HTTP/1.0 200 OK\ncontent-LENGTH: \t3 \nX: y\n\nabc"},
+      {"the same length twice",
+       {"HTTP/1.0 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nab"},
+       "HTTP/1.0 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaptureServer server(StayingOpen(c.chunks));
+    CountingReader reader;
+    const auto start = std::chrono::steady_clock::now();
+    reader.Get((server.Address() + "/table.csv").c_str());
+    EXPECT_LT(SecondsSince(start), kQuickSeconds);
+    EXPECT_EQ(reader.errorKind, 0) << reader.errorText.str();
+    EXPECT_EQ(reader.Response(), c.response);
+    EXPECT_EQ(reader.data[reader.length], '\0');
+    EXPECT_EQ(reader.completions, 1);
+  }
+}
+
+TEST_F(HttpClientTest, WithoutAUsableContentLengthTheAnswerRunsToTheClose) {
+  // Each of these says nothing trustworthy about where the answer ends, so all of it is kept.
+  const std::string cases[] = {
+      "HTTP/1.0 200 OK\r\nContent-Type: text/csv\r\n\r\nDate,Open\r\n",
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\nabcdef",
+      "HTTP/1.0 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabcdef",
+      "HTTP/1.0 200 OK\r\nContent-Length: 2x\r\n\r\nabcdef",
+      "HTTP/1.0 200 OK\r\nContent-Length: -2\r\n\r\nabcdef",
+      "HTTP/1.0 200 OK\r\nContent-Length:\r\n\r\nabcdef",
+      "Content-Length: 2\r\n\r\nabcdef",           // no status line: not headers at all
+      "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n",  // the headers never end
+  };
+  for (const std::string& response : cases) {
+    SCOPED_TRACE(response);
+    CaptureServer server(Replying({response}));
+    CountingReader reader;
+    reader.Get(server.Address().c_str());
+    EXPECT_EQ(reader.errorKind, 0) << reader.errorText.str();
+    EXPECT_EQ(reader.Response(), response);
+  }
+}
+
+TEST_F(HttpClientTest, AnswerEndingShortOfItsContentLengthIsAFailure) {
+  struct Case {
+    std::vector<std::string> chunks;
+    const char* text;
+  } cases[] = {
+      {{"HTTP/1.0 200 OK\r\nContent-Length: 12\r\n\r\n", "Date,Open"},
+       "Error receiving data from Internet: the connection closed 3 bytes before the end of the "
+       "answer."},
+      {{"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n"},
+       "Error receiving data from Internet: the connection closed 5 bytes before the end of the "
+       "answer."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    logged.clear();
+    CaptureServer server(Replying(c.chunks));
+    CountingReader reader;
+    reader.Get(server.Address().c_str());
+    ExpectFailure(reader, 1, 0, c.text);
+  }
+}
+
+TEST_F(HttpClientTest, DripFeedEndsAtTheDeadline) {
+  // A byte every 100 ms: the receive time-out never runs out, the deadline does.
+  CaptureServer::Script drip = Replying(std::vector<std::string>(100, "x"));
+  drip.pause = std::chrono::milliseconds(100);
+  {
+    CaptureServer server(drip);
+    CountingReader reader;
+    reader.deadlineMs = 600;
+    const auto start = std::chrono::steady_clock::now();
+    reader.Get(server.Address().c_str());
+    const double seconds = SecondsSince(start);
+    EXPECT_GE(seconds, 0.55);
+    EXPECT_LT(seconds, 2.0);
+    ExpectFailure(reader, 1, 0,
+                  "Error receiving data from Internet: no complete answer within 0.6 seconds.");
+  }
+  {
+    // The deadline is kept on the clock in force: moved past the 120 seconds, it ends the request.
+    logged.clear();
+    CaptureServer server(drip);
+    platform::TestClock clock(platform::TimePoint(std::chrono::hours(500000)));
+    platform::ScopedClock inForce(clock);
+    std::thread mover([&clock] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      clock.Advance(std::chrono::seconds(121));
+    });
+    CountingReader reader;
+    const auto start = std::chrono::steady_clock::now();
+    reader.Get(server.Address().c_str());
+    const double seconds = SecondsSince(start);
+    mover.join();
+    EXPECT_LT(seconds, 2.0);
+    ExpectFailure(reader, 1, 0,
+                  "Error receiving data from Internet: no complete answer within 120 seconds.");
+  }
+}
+
+TEST_F(HttpClientTest, OversizeAnswerIsRefused) {
+  constexpr std::uint32_t kLimit = 100000;
+  const std::string head = "HTTP/1.0 200 OK\r\n\r\n";
+  const std::string refused =
+      "Error receiving data from Internet: the answer is larger than 100000 bytes.";
+  struct Case {
+    const char* name;
+    CaptureServer::Script script;
+    const char* failure;  // null: the answer is taken
+  } cases[] = {
+      {"exactly the limit", Replying({head + std::string(kLimit - head.size(), 'a')}), nullptr},
+      {"one byte more", Replying({head + std::string(kLimit - head.size() + 1, 'a')}),
+       refused.c_str()},
+      {"three times the limit", Replying({head + std::string(3 * kLimit, 'a')}), refused.c_str()},
+      // Refused from the headers alone, without waiting for 512 MB.
+      {"announced", StayingOpen({"HTTP/1.0 200 OK\r\nContent-Length: 536870912\r\n\r\nab"}),
+       refused.c_str()},
+      {"announced beyond any number",
+       StayingOpen({"HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999999\r\n\r\n"}),
+       refused.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logged.clear();
+    CaptureServer server(c.script);
+    CountingReader reader;
+    reader.maxResponseBytes = kLimit;
+    const auto start = std::chrono::steady_clock::now();
+    reader.Get(server.Address().c_str());
+    EXPECT_LT(SecondsSince(start), kQuickSeconds);
+    if (c.failure == nullptr) {
+      EXPECT_EQ(reader.errorKind, 0) << reader.errorText.str();
+      EXPECT_EQ(reader.length, kLimit);
+    } else {
+      ExpectFailure(reader, 1, 0, c.failure);
+    }
+  }
+  EXPECT_EQ(HttpClient().maxResponseBytes, 64u * 1024 * 1024);
+  EXPECT_EQ(PageReader().deadlineMs, 120000u);
+}
+
+TEST_F(HttpClientTest, LargeAnswerIsTakenWholeWithFewEnlargements) {
+  // 21 MB, as a long daily table of many years might be at the most; grown read by read it
+  // would take some 2600 enlargements, each copying what came before.
+  std::string body(21 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
+  const std::string head =
+      "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  for (const bool announced : {true, false}) {
+    SCOPED_TRACE(announced ? "with Content-Length" : "to the close");
+    CaptureServer server(
+        Replying({announced ? head : std::string("HTTP/1.0 200 OK\r\n\r\n"), body}));
+    CountingReader reader;
+    reader.Get(server.Address().c_str());
+    ASSERT_EQ(reader.errorKind, 0) << reader.errorText.str();
+    const std::string response = reader.Response();
+    EXPECT_EQ(response.size(), (announced ? head.size() : 19) + body.size());
+    EXPECT_TRUE(response.ends_with(body));
+    EXPECT_EQ(reader.data[reader.length], '\0');
+    EXPECT_LE(reader.blockGrowths, 16u);
+  }
+}
+
+TEST_F(HttpClientTest, ThroughARealSquidProxy) {
+  testsupport::SquidProxy squid;
+  const std::string table =
+      "Date,Open,High,Low,Close,Volume,Adj Close\r\n"
+      "9-Feb-07,98.29,98.50,96.98,97.21,9012300,97.21\r\n";
+  CaptureServer origin(Replying({"HTTP/1.0 200 OK\r\nContent-Type: text/csv\r\nContent-Length: " +
+                                 std::to_string(table.size()) + "\r\n\r\n" + table}));
+  CountingReader reader;
+  reader.SetProxy("127.0.0.1");
+  reader.port = squid.Port();
+  const auto start = std::chrono::steady_clock::now();
+  reader.Get(("http://" + origin.Address() + "/table.csv?s=IBM&g=d").c_str());
+  const double seconds = SecondsSince(start);
+
+  ASSERT_EQ(reader.errorKind, 0) << reader.errorText.str() << "\n" << squid.CacheLog();
+  const std::string response = reader.Response();
+  // Squid keeps the connection open after the answer; only its Content-Length ends it.
+  EXPECT_NE(response.find("\r\nConnection: keep-alive\r\n"), std::string::npos) << response;
+  EXPECT_LT(seconds, kQuickSeconds);
+  EXPECT_TRUE(response.starts_with("HTTP/1.1 200 OK\r\n")) << response;
+  EXPECT_TRUE(response.ends_with("\r\n\r\n" + table)) << response;
+  EXPECT_EQ(reader.completions, 1);
+  EXPECT_TRUE(origin.Request().starts_with("GET /table.csv?s=IBM&g=d HTTP/1.1\r\n"))
+      << origin.Request();
+  EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(HttpClientTest, ProxyThatClosesAtOnce) {
+  {
+    // An abort is a receive failure, reported at once.
+    CaptureServer::Script reset = Replying({});
+    reset.ending = CaptureServer::Ending::kReset;
+    CaptureServer proxy(reset);
+    CountingReader reader;
+    reader.SetProxy("127.0.0.1");
+    reader.port = proxy.Port();
+    const auto start = std::chrono::steady_clock::now();
+    reader.Get("http://quotes.example.invalid/table.csv?s=IBM");
+    EXPECT_LT(SecondsSince(start), kQuickSeconds);
+    ExpectFailure(reader, 1, ECONNRESET, "Error receiving data from Internet.");
+  }
+  {
+    // An orderly close without a byte leaves no response; the callers count that as failed.
+    logged.clear();
+    CaptureServer proxy(Replying({}));
+    CountingReader reader;
+    reader.SetProxy("127.0.0.1");
+    reader.port = proxy.Port();
+    const auto start = std::chrono::steady_clock::now();
+    reader.Get("http://quotes.example.invalid/table.csv?s=IBM");
+    EXPECT_LT(SecondsSince(start), kQuickSeconds);
+    EXPECT_EQ(reader.errorKind, 0);
+    EXPECT_EQ(reader.data, nullptr);
+    EXPECT_EQ(proxy.Connections(), 1);
+  }
+}
+
+// httpfetch, run as the real program.
+class HttpFetchTest : public testsupport::Sandbox {
+ protected:
+  testsupport::ProgramRun Run(std::vector<std::string> arguments,
+                              const std::vector<std::string>& environment = {}) {
+    arguments.insert(arguments.begin(), HTTPFETCH_PATH);
+    const std::vector<std::string> variables = testsupport::SandboxedEnvironment(
+        Root(), {"http_proxy=", "HTTP_PROXY=", "no_proxy=", "NO_PROXY="}, environment);
+    return testsupport::RunProgram(arguments, &variables, PathOf("httpfetch"), 20000);
+  }
+};
+
+TEST_F(HttpFetchTest, ExitStatusesAndMessages) {
+  const std::string page = "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nDate,Open\n";
+  CaptureServer ok(Replying({page}));
+  CaptureServer missing(Replying({"HTTP/1.0 404 Not Found\r\n\r\n<h1>No</h1>"}));
+  CaptureServer noStatus(Replying({"Date,Open\n"}));
+  CaptureServer silent(Replying({}));
+  CaptureServer never(Replying({page}));
+  int bound = -1;
+  const std::string refused = "127.0.0.1:" + std::to_string(BoundPort(bound)) + "/x";
+  const std::string table = "http://" + ok.Address() + "/table.csv";
+  const std::string notFound = "http://" + missing.Address() + "/nothing";
+  const std::string urlFile = PathOf("urls.txt");
+  WriteFile("urls.txt", table + "\r\n\r\n" + ok.Address() + "/b\n");
+
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"--version"}, 0, "httpfetch " PELLOR_VERSION "\n", ""},
+      {{table}, 0, "Date,Open\n", ""},
+      {{ok.Address() + "/no-scheme", "HTTP://" + ok.Address() + "/upper"},
+       0,
+       "Date,Open\nDate,Open\n",
+       ""},
+      {{"--include", table}, 0, page, ""},
+      {{"--quiet", "--urls", urlFile}, 0, "", ""},
+      {{notFound}, 1, "<h1>No</h1>", "httpfetch: " + notFound + ": HTTP status 404 Not Found\n"},
+      {{table, notFound, table},
+       1,
+       "Date,Open\n<h1>No</h1>Date,Open\n",
+       "httpfetch: " + notFound + ": HTTP status 404 Not Found\n"},
+      {{noStatus.Address()},
+       1,
+       "Date,Open\n",
+       "httpfetch: " + noStatus.Address() + ": the answer has no HTTP status line\n"},
+      {{silent.Address()},
+       1,
+       "",
+       "httpfetch: " + silent.Address() + ": the server closed without answering\n"},
+      {{refused},
+       1,
+       "",
+       "httpfetch: " + refused + ": Error: 1, " + std::to_string(ECONNREFUSED) +
+           ", Could not connect to Internet.\n"},
+      {{"http://" + ok.Address() + ":/x"},
+       1,
+       "",
+       "httpfetch: http://" + ok.Address() +
+           ":/x: Error: 6, 0, Error, could not parse URL "
+           "protocol.\n"},
+      // Refused before anything is fetched.
+      {{table, "https://" + never.Address() + "/a"},
+       2,
+       "",
+       "httpfetch: https://" + never.Address() + "/a: only http URLs can be fetched, not https\n"},
+      {{"ftp://" + never.Address() + "/a"},
+       2,
+       "",
+       "httpfetch: ftp://" + never.Address() + "/a: only http URLs can be fetched, not ftp\n"},
+      {{}, 2, "", "httpfetch: no URL given (try httpfetch --help)\n"},
+      {{"--bogus", table}, 2, "", "httpfetch: unknown option --bogus (try httpfetch --help)\n"},
+      {{"-h"}, 2, "", "httpfetch: unknown option -h (try httpfetch --help)\n"},
+      {{table, "--proxy"}, 2, "", "httpfetch: --proxy needs a value (try httpfetch --help)\n"},
+      {{"--proxy", "127.0.0.1:99999", table},
+       2,
+       "",
+       "httpfetch: --proxy 127.0.0.1:99999: not HOST or HOST:PORT (try httpfetch --help)\n"},
+      {{"--urls", PathOf("absent.txt")},
+       2,
+       "",
+       "httpfetch: cannot read " + PathOf("absent.txt") + ": No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& argument : c.arguments) trace += argument + " ";
+    SCOPED_TRACE(trace);
+    const testsupport::ProgramRun run = Run(c.arguments);
+    EXPECT_EQ(run.status, c.status) << testsupport::Describe(run);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+  ::close(bound);
+  EXPECT_EQ(never.Connections(), 0);
+  EXPECT_EQ(ok.Connections(), 8);
+}
+
+TEST_F(HttpFetchTest, HelpListsOptionsEnvironmentAndExitStatuses) {
+  const testsupport::ProgramRun run = Run({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.out.starts_with("usage: httpfetch [OPTION]... URL...\n")) << run.out;
+  for (const char* item : {"--include", "--quiet", "--proxy HOST:PORT", "--direct", "--urls FILE",
+                           "--help", "--version", "http_proxy, HTTP_PROXY", "no_proxy, NO_PROXY",
+                           "Exit status:\n  0 ", "\n  1 ", "\n  2 "}) {
+    EXPECT_NE(run.out.find(item), std::string::npos) << item;
+  }
+}
+
+TEST_F(HttpFetchTest, ProxyFromTheEnvironment) {
+  const std::string page = "HTTP/1.0 200 OK\r\n\r\nfrom the proxy\n";
+  CaptureServer proxy(Replying({page}));
+  CaptureServer origin(Replying({"HTTP/1.0 200 OK\r\n\r\ndirect\n"}));
+  const std::string viaProxy = "http_proxy=http://user:secret@" + proxy.Address() + "/";
+
+  testsupport::ProgramRun run = Run({"http://quotes.example.invalid/t?s=IBM"}, {viaProxy});
+  EXPECT_EQ(run.status, 0) << testsupport::Describe(run);
+  EXPECT_EQ(run.out, "from the proxy\n");
+  EXPECT_EQ(proxy.Request(),
+            RequestBytes("http://quotes.example.invalid/t?s=IBM", "quotes.example.invalid"));
+
+  // no_proxy and --direct reach the host itself; --proxy wins over the environment.
+  for (const auto& [arguments, environment] :
+       std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>{
+           {{origin.Address()}, {viaProxy, "no_proxy=example.invalid, 127.0.0.1"}},
+           {{origin.Address()}, {viaProxy, "NO_PROXY=*"}},
+           {{"--direct", origin.Address()}, {viaProxy}},
+           {{"--proxy", origin.Address(), "http://quotes.example.invalid/"}, {viaProxy}},
+       }) {
+    run = Run(arguments, environment);
+    EXPECT_EQ(run.status, 0) << testsupport::Describe(run);
+    EXPECT_EQ(run.out, "direct\n");
+  }
+  EXPECT_EQ(proxy.Connections(), 1);
+
+  run = Run({origin.Address()}, {"HTTP_PROXY=user:secret@127.0.0.1:0"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "httpfetch: http_proxy: not [http://]HOST[:PORT]\n");
 }
 
 TEST_F(HttpClientTest, LiveClientCounter) {

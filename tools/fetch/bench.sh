@@ -3,13 +3,14 @@
 # fetched one after the other by one httpfetch process and by one curl process, a few times
 # each in turn, then prints the median wall time of each and their ratio (client / curl).
 #   tools/fetch/bench.sh [RUNS]        (default 5; build first with ./run build)
+# MARKETSIM and HTTPFETCH name other builds of the two programs than those in build/bin.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 runs=${1:-5}
 count=200
 marketsim=${MARKETSIM:-build/bin/marketsim}
-httpfetch=build/bin/httpfetch
+httpfetch=${HTTPFETCH:-build/bin/httpfetch}
 
 if ! command -v curl >/dev/null 2>&1; then
   echo "bench: curl is needed for the comparison but is not installed (apt-get install curl)" >&2
@@ -46,7 +47,9 @@ if [ -z "$port" ]; then
 fi
 
 urls=$work/urls.txt
-curl_args=(-s -g --fail)
+# Both go straight to the local server, whatever proxy the environment names.
+fetch_args=(--direct --quiet --urls "$urls")
+curl_args=(-s -g --fail --noproxy '*')
 for i in $(seq -w "$count"); do
   url="http://127.0.0.1:$port/table.csv?a=0&b=1&c=2000&d=11&e=31&f=2005&s=SYM$i&y=0&g=d&ignore=.csv"
   echo "$url" >>"$urls"
@@ -54,9 +57,9 @@ for i in $(seq -w "$count"); do
 done
 
 # Both must fetch every table before their times mean anything.
-"$httpfetch" --quiet --urls "$urls" || { echo "bench: httpfetch failed" >&2; exit 1; }
+"$httpfetch" "${fetch_args[@]}" || { echo "bench: httpfetch failed" >&2; exit 1; }
 curl "${curl_args[@]}" || { echo "bench: curl failed" >&2; exit 1; }
-bytes=$("$httpfetch" --include "$(head -n 1 "$urls")" | wc -c)
+bytes=$("$httpfetch" --direct --include "$(head -n 1 "$urls")" | wc -c)
 
 seconds() {  # seconds COMMAND...: wall time of one run
   local start=$EPOCHREALTIME
@@ -68,7 +71,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 : >"$work/client.times"
 : >"$work/curl.times"
 for _ in $(seq "$runs"); do
-  seconds "$httpfetch" --quiet --urls "$urls" >>"$work/client.times"
+  seconds "$httpfetch" "${fetch_args[@]}" >>"$work/client.times"
   seconds curl "${curl_args[@]}" >>"$work/curl.times"
 done
 client=$(median <"$work/client.times")

@@ -1,33 +1,66 @@
 // httpfetch: fetches each URL with the library's page reader, one request after the other, and
-// writes each body to standard output. A failed request prints the client's own failure line
-// ("Error: kind, code, message") on standard error, and the exit status is then 1.
-//
-//   httpfetch [--quiet] [--include] [--proxy HOST:PORT] [--urls FILE] [URL ...]
+// writes each body to standard output. Every message goes to standard error prefixed with the
+// program's name; a failed request shows the client's own failure line ("Error: kind, code,
+// message"). `httpfetch --help` lists the options, the environment and the exit statuses.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "stockdata/PageReader.h"
+#include "stockdata/TextFields.h"
 
 namespace {
 
-void PrintFailure(const char* line) { std::fprintf(stderr, "%s\n", line); }
+constexpr int kFetched = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
 
-int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: httpfetch [--quiet] [--include] [--proxy HOST:PORT] [--urls FILE] [URL ...]\n"
-      "  --quiet     discard what is received\n"
-      "  --include   write the whole response, status line and headers too\n"
-      "  --proxy     connect through this HTTP proxy\n"
-      "  --urls      read further URLs from FILE, one a line\n");
-  return 2;
+constexpr char kHelp[] =
+    "usage: httpfetch [OPTION]... URL...\n"
+    "Fetches each URL with Pellor's HTTP client, one after the other, and writes the body of\n"
+    "each answer to standard output, whatever its status.\n"
+    "\n"
+    "A URL is http://HOST[:PORT][/PATH] or the same without the scheme; other schemes are\n"
+    "refused.\n"
+    "\n"
+    "Options:\n"
+    "  --include          write the whole answer: status line, headers and body\n"
+    "  --quiet            write nothing of the answers\n"
+    "  --proxy HOST:PORT  connect through this HTTP proxy (port 80 when none is given)\n"
+    "  --direct           connect to each URL's host, whatever the environment names as proxy\n"
+    "  --urls FILE        fetch the URLs in FILE too, one a line, after those given as arguments\n"
+    "  --help             show this help and exit\n"
+    "  --version          show the version and exit\n"
+    "\n"
+    "Environment:\n"
+    "  http_proxy, HTTP_PROXY  the proxy when --proxy is not given, as\n"
+    "                          [http://][USER:PASSWORD@]HOST[:PORT]; the first one set and not\n"
+    "                          empty counts; a user and password are not used\n"
+    "  no_proxy, NO_PROXY      hosts reached without that proxy: host names or domains,\n"
+    "                          separated by commas, or * for every host\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every URL was fetched and answered with a status from 200 to 299\n"
+    "  1  a request failed, a server closed without answering, an answer had another status,\n"
+    "     or the output could not be written\n"
+    "  2  a bad option, proxy, URL or URL file; nothing was fetched\n";
+
+const char* currentUrl = "";
+
+void PrintFailure(const char* line) {
+  std::fprintf(stderr, "httpfetch: %s: %s\n", currentUrl, line);
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "httpfetch: %s (try httpfetch --help)\n", message.c_str());
+  return kUsage;
 }
 
 bool ReadUrls(const char* path, std::vector<std::string>& urls) {
@@ -39,6 +72,98 @@ bool ReadUrls(const char* path, std::vector<std::string>& urls) {
     if (!line.empty()) urls.push_back(line);
   }
   return !in.bad();
+}
+
+// The scheme the client would see: the text before "://" when that comes before any other slash.
+std::string_view SchemeOf(std::string_view url) {
+  const std::size_t slash = url.find('/');
+  if (slash == std::string_view::npos || slash == 0 || url[slash - 1] != ':' ||
+      url.substr(slash, 2) != "//") {
+    return {};
+  }
+  return url.substr(0, slash - 1);
+}
+
+// The host the client would connect to without a proxy.
+std::string_view HostOf(std::string_view url) {
+  const std::string_view scheme = SchemeOf(url);
+  if (!scheme.empty() || url.starts_with("://")) url.remove_prefix(scheme.size() + 3);
+  return url.substr(0, url.find_first_of(":/"));
+}
+
+struct Proxy {
+  std::string host;
+  int port = 80;
+};
+
+// [scheme://][user:password@]host[:port][/...]; none when the host or the port is not usable.
+std::optional<Proxy> ParseProxy(std::string_view text) {
+  if (const std::size_t scheme = text.find("://"); scheme != std::string_view::npos) {
+    text.remove_prefix(scheme + 3);
+  }
+  text = text.substr(0, text.find('/'));
+  if (const std::size_t at = text.rfind('@'); at != std::string_view::npos) {
+    text.remove_prefix(at + 1);
+  }
+  Proxy proxy;
+  const std::size_t colon = text.rfind(':');
+  proxy.host = std::string(text.substr(0, colon));
+  if (colon != std::string_view::npos) {
+    const std::string_view port = text.substr(colon + 1);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != port.npos) {
+      return std::nullopt;
+    }
+    proxy.port = std::atoi(std::string(port).c_str());
+    if (proxy.port < 1 || proxy.port > 65535) return std::nullopt;
+  }
+  if (proxy.host.empty() || proxy.host.size() > 64) return std::nullopt;
+  return proxy;
+}
+
+const char* Environment(const char* lower, const char* upper) {
+  for (const char* name : {lower, upper}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return nullptr;
+}
+
+// no_proxy: "*", or names that match the host itself or any host in their domain.
+bool ReachedDirectly(std::string_view host, const char* noProxy) {
+  if (noProxy == nullptr) return false;
+  std::string_view rest = noProxy;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    std::string_view entry = rest.substr(0, comma);
+    rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
+    while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
+    while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
+    if (entry == "*") return true;
+    if (entry.starts_with('.')) entry.remove_prefix(1);
+    if (entry.empty()) continue;
+    if (stockdata::EqualsIgnoringCase(host, entry)) return true;
+    if (host.size() > entry.size() && host[host.size() - entry.size() - 1] == '.' &&
+        stockdata::EqualsIgnoringCase(host.substr(host.size() - entry.size()), entry)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The status code of "HTTP/x.y NNN reason", with the reason; none without such a line.
+std::optional<int> StatusOf(std::string_view response, std::string& reason) {
+  const std::string_view line = response.substr(0, response.find_first_of("\r\n"));
+  if (!line.starts_with("HTTP/")) return std::nullopt;
+  const std::size_t space = line.find(' ');
+  if (space == std::string_view::npos || line.size() < space + 4) return std::nullopt;
+  const std::string_view code = line.substr(space + 1, 3);
+  if (code.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  if (line.size() > space + 4 && line[space + 4] != ' ') return std::nullopt;
+  // The server's words go to a terminal: control characters are not passed on.
+  for (const char c : line.substr(std::min(line.size(), space + 5), 80)) {
+    reason += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  }
+  return std::atoi(std::string(code).c_str());
 }
 
 // The body: what follows the first empty line; a response without one is all body.
@@ -55,60 +180,106 @@ std::string_view BodyOf(std::string_view response) {
 int main(int argc, char** argv) {
   bool quiet = false;
   bool include = false;
-  std::string proxyHost;
-  int proxyPort = 80;
+  bool direct = false;
+  std::optional<Proxy> proxy;
   std::vector<std::string> urls;
+  std::vector<const char*> urlFiles;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--quiet") {
+    if (optionsEnded || !argument.starts_with('-') || argument == "-") {
+      urls.emplace_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--help") {
+      std::fputs(kHelp, stdout);
+      return std::fflush(stdout) == 0 ? kFetched : kFailed;
+    } else if (argument == "--version") {
+      std::printf("httpfetch %s\n", PELLOR_VERSION);
+      return std::fflush(stdout) == 0 ? kFetched : kFailed;
+    } else if (argument == "--quiet") {
       quiet = true;
     } else if (argument == "--include") {
       include = true;
-    } else if (argument == "--urls" && i + 1 < argc) {
-      if (!ReadUrls(argv[++i], urls)) {
-        std::fprintf(stderr, "httpfetch: cannot read %s: %s\n", argv[i], std::strerror(errno));
-        return 2;
+    } else if (argument == "--direct") {
+      direct = true;
+    } else if (argument == "--urls" || argument == "--proxy") {
+      if (i + 1 >= argc) return UsageError(std::string(argument) + " needs a value");
+      const char* value = argv[++i];
+      if (argument == "--urls") {
+        urlFiles.push_back(value);
+      } else if (!(proxy = ParseProxy(value))) {
+        return UsageError(std::string("--proxy ") + value + ": not HOST or HOST:PORT");
       }
-    } else if (argument == "--proxy" && i + 1 < argc) {
-      const std::string_view proxy = argv[++i];
-      const std::size_t colon = proxy.rfind(':');
-      proxyHost = std::string(proxy.substr(0, colon));
-      if (colon != std::string_view::npos) proxyPort = std::atoi(argv[i] + colon + 1);
-    } else if (argument == "--help" || argument == "-h" ||
-               (argument.size() > 1 && argument[0] == '-')) {
-      return Usage();
     } else {
-      urls.emplace_back(argument);
+      return UsageError("unknown option " + std::string(argument));
     }
   }
-  if (urls.empty()) return Usage();
+  for (const char* file : urlFiles) {
+    if (!ReadUrls(file, urls)) {
+      std::fprintf(stderr, "httpfetch: cannot read %s: %s\n", file, std::strerror(errno));
+      return kUsage;
+    }
+  }
+  if (urls.empty()) return UsageError("no URL given");
+  for (const std::string& url : urls) {
+    const std::string_view scheme = SchemeOf(url);
+    if (!scheme.empty() && !stockdata::EqualsIgnoringCase(scheme, "http")) {
+      std::fprintf(stderr, "httpfetch: %s: only http URLs can be fetched, not %.*s\n", url.c_str(),
+                   static_cast<int>(scheme.size()), scheme.data());
+      return kUsage;
+    }
+  }
+  const char* noProxy = nullptr;
+  if (!proxy && !direct) {
+    if (const char* value = Environment("http_proxy", "HTTP_PROXY")) {
+      noProxy = Environment("no_proxy", "NO_PROXY");
+      proxy = ParseProxy(value);
+      if (!proxy) {
+        // The value may hold a password, so it is not repeated.
+        std::fprintf(stderr, "httpfetch: http_proxy: not [http://]HOST[:PORT]\n");
+        return kUsage;
+      }
+    }
+  }
 
   stockdata::SetHttpFailureLogger(&PrintFailure);
   int failures = 0;
   for (const std::string& url : urls) {
+    currentUrl = url.c_str();
     stockdata::PageReader reader;
-    if (!proxyHost.empty()) {
-      reader.SetProxy(proxyHost.c_str());
-      reader.port = proxyPort;
+    if (proxy && !direct && !ReachedDirectly(HostOf(url), noProxy)) {
+      reader.SetProxy(proxy->host.c_str());
+      reader.port = proxy->port;
     }
     reader.Get(url.c_str());
     if (reader.errorKind != 0) {
-      ++failures;
+      ++failures;  // the failure logger has said why
       continue;
     }
     if (reader.data == nullptr) {
-      std::fprintf(stderr, "httpfetch: %s: the server closed without a response\n", url.c_str());
+      std::fprintf(stderr, "httpfetch: %s: the server closed without answering\n", url.c_str());
       ++failures;
       continue;
     }
-    if (quiet) continue;
     const std::string_view response(reader.data, reader.length);
+    std::string reason;
+    const std::optional<int> status = StatusOf(response, reason);
+    if (!status) {
+      std::fprintf(stderr, "httpfetch: %s: the answer has no HTTP status line\n", url.c_str());
+      ++failures;
+    } else if (*status < 200 || *status > 299) {
+      std::fprintf(stderr, "httpfetch: %s: HTTP status %d%s%s\n", url.c_str(), *status,
+                   reason.empty() ? "" : " ", reason.c_str());
+      ++failures;
+    }
+    if (quiet) continue;
     const std::string_view out = include ? response : BodyOf(response);
     std::fwrite(out.data(), 1, out.size(), stdout);
   }
-  if (std::fflush(stdout) != 0) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "httpfetch: writing the output: %s\n", std::strerror(errno));
-    return 1;
+    return kFailed;
   }
-  return failures == 0 ? 0 : 1;
+  return failures == 0 ? kFetched : kFailed;
 }
