@@ -1,6 +1,7 @@
 #include "stockdata/PageReader.h"
 
 #include <atomic>
+#include <string_view>
 
 #include "platform/FixedText.h"
 
@@ -11,6 +12,11 @@ namespace {
 std::atomic<HttpFailureLogger> failureLogger{nullptr};
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr std::string_view kStatusLineStart = "HTTP/";
+constexpr int kStatusDigits = 3;
 
 }  // namespace
 
@@ -52,6 +58,27 @@ char* PageReader::NextLine() {
   }
   cursor = position;
   return line;
+}
+
+int PageReader::StatusCode() const {
+  if (data == nullptr) return 0;
+  // Bounded by the length: NextLine may already have cut the status line in place.
+  const std::string_view response(data, length);
+  if (!response.starts_with(kStatusLineStart)) return 0;
+  std::size_t i = kStatusLineStart.size();
+  while (i < response.size() && response[i] != ' ' && !IsLineEnd(response[i]) &&
+         response[i] != '\0') {
+    ++i;
+  }
+  while (i < response.size() && response[i] == ' ') ++i;
+  int code = 0;
+  for (int digit = 0; digit < kStatusDigits; ++digit, ++i) {
+    if (i >= response.size() || !IsDigit(response[i])) return 0;
+    code = code * 10 + (response[i] - '0');
+  }
+  // "2000" is no status of ours.
+  if (i < response.size() && IsDigit(response[i])) return 0;
+  return code;
 }
 
 }  // namespace stockdata

@@ -30,6 +30,11 @@ class PageReader : public HttpClient {
   // end becomes a NUL) and stay valid as long as the response; blank lines are skipped.
   char* NextLine();
 
+  // The number on the response's status line ("HTTP/1.0 200 OK" gives 200), 0 when the response
+  // does not begin with one. The readers find their data by its content, but only an answer
+  // that says 200 may replace what an earlier download left.
+  int StatusCode() const;
+
   char* cursor = nullptr;  // read position of NextLine; null = the start of the text
 };
 

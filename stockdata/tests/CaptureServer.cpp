@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -29,7 +30,11 @@ bool SendAll(int connection, const std::string& bytes) {
 
 }  // namespace
 
-CaptureServer::CaptureServer(Script script) : script_(std::move(script)) {
+CaptureServer::CaptureServer(Script script)
+    : CaptureServer(std::vector<Script>{std::move(script)}) {}
+
+CaptureServer::CaptureServer(std::vector<Script> scripts) : scripts_(std::move(scripts)) {
+  if (scripts_.empty()) scripts_.emplace_back();
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener_ < 0) throw std::runtime_error("capture server: socket");
   sockaddr_in address{};
@@ -55,6 +60,11 @@ CaptureServer::~CaptureServer() {
 
 std::string CaptureServer::Address() const { return "127.0.0.1:" + std::to_string(port_); }
 
+std::vector<std::string> CaptureServer::Requests() {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
 std::string CaptureServer::Request() {
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, std::chrono::seconds(5), [this] { return !requests_.empty(); });
@@ -77,12 +87,12 @@ void CaptureServer::Serve() {
     if (::poll(&waiting, 1, static_cast<int>(kTick.count())) <= 0) continue;
     const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) continue;
-    ++connections_;
-    Play(connection);
+    const auto index = static_cast<std::size_t>(connections_++);
+    Play(connection, scripts_[std::min(index, scripts_.size() - 1)]);
   }
 }
 
-void CaptureServer::Play(int connection) {
+void CaptureServer::Play(int connection, const Script& script) {
   // Read the request up to its empty line; a client that gives up early leaves what it sent.
   std::string request;
   char buffer[4096];
@@ -100,14 +110,14 @@ void CaptureServer::Play(int connection) {
   changed_.notify_all();
 
   bool open = true;
-  for (const std::string& chunk : script_.chunks) {
-    if (!Pause(script_.pause) || !SendAll(connection, chunk)) {
+  for (const std::string& chunk : script.chunks) {
+    if (!Pause(script.pause) || !SendAll(connection, chunk)) {
       open = false;
       break;
     }
   }
-  if (open && script_.ending == Ending::kStall) Pause(script_.stall);
-  if (script_.ending == Ending::kReset) {
+  if (open && script.ending == Ending::kStall) Pause(script.stall);
+  if (script.ending == Ending::kReset) {
     const linger abort{1, 0};
     ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
   }

@@ -1,7 +1,7 @@
-// A one-script HTTP peer for the client tests: a real TCP listener on 127.0.0.1 (ephemeral
-// port), served on its own thread. Each connection's request is read up to the empty line and
-// recorded byte for byte; then the script is played: the reply chunks with a pause before each
-// (so that they arrive as separate reads), and the ending.
+// A scripted HTTP peer for the client tests: a real TCP listener on 127.0.0.1 (ephemeral port),
+// served on its own thread, one connection after the other. Each connection's request is read
+// up to the empty line and recorded byte for byte; then its script is played: the reply chunks
+// with a pause before each (so that they arrive as separate reads), and the ending.
 #pragma once
 
 #include <atomic>
@@ -31,6 +31,8 @@ class CaptureServer {
   };
 
   explicit CaptureServer(Script script);
+  // One script a connection, in order; connections beyond the list get the last one again.
+  explicit CaptureServer(std::vector<Script> scripts);
   ~CaptureServer();
   CaptureServer(const CaptureServer&) = delete;
   CaptureServer& operator=(const CaptureServer&) = delete;
@@ -41,14 +43,16 @@ class CaptureServer {
   // The first request received, waiting up to a few seconds for it; empty when none came.
   std::string Request();
   int Connections() const { return connections_.load(); }
+  // Every request received so far, in order.
+  std::vector<std::string> Requests();
 
  private:
   void Serve();
-  void Play(int connection);
+  void Play(int connection, const Script& script);
   // Sleeps for the duration or until the server stops; false when it stopped.
   bool Pause(std::chrono::milliseconds duration);
 
-  Script script_;
+  std::vector<Script> scripts_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
