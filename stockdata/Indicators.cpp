@@ -1,0 +1,267 @@
+#include "stockdata/Indicators.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace stockdata {
+
+namespace {
+
+// Stands for an infinite ratio: no down volume, or an index close of 0.
+constexpr double kInfiniteRatio = DBL_MAX;
+
+constexpr int kDailyShortWindow = 50;
+constexpr int kDailyLongWindow = 200;
+constexpr int kWeeklyShortWindow = 10;
+constexpr int kWeeklyLongWindow = 40;
+
+// Highs and lows are compared over ten bars before a bar and up to nine after it.
+constexpr int kNeighbourhood = 10;
+// The breakout walk looks back over this many bars, the fresh low at least this far back.
+constexpr int kBreakoutWalk = 10;
+constexpr int kBreakoutLowDistance = 3;
+
+// The volume cap of the header is two and a half times the newest average volume.
+constexpr std::uint64_t kVolumeCapTimes = 5;
+constexpr std::uint64_t kVolumeCapPer = 2;
+constexpr std::uint32_t kLeastVolumeMax = 1000;
+constexpr double kStrengthScaleFactor = 1000.0;
+constexpr std::uint16_t kDefaultStrengthScale = 1000;
+
+bool IsEmpty(const PriceBar& bar) { return IsNoDate(bar.date); }
+
+// A scaled value 0-255; what rounds outside that range (or is no number) is held to it.
+std::uint8_t ToByte(double value) {
+  if (!(value >= 0.0)) return 0;
+  if (value >= 255.0) return 255;
+  return static_cast<std::uint8_t>(value);
+}
+
+// An up bar closes above its reference: the previous close, or its own open when it has no
+// previous bar.
+bool IsUpBar(const GrowArray<PriceBar>& bars, int slot) {
+  const PriceBar& bar = bars[slot];
+  const bool hasPrevious = slot > 0 && !IsEmpty(bars[slot - 1]);
+  const std::uint16_t reference = hasPrevious ? bars[slot - 1].close : bar.open;
+  return bar.close > reference;
+}
+
+// Running sums of one moving window; a bar leaves exactly as it entered.
+struct RunningSums {
+  std::uint64_t shortCloses = 0;
+  std::uint64_t longCloses = 0;
+  std::uint64_t volume = 0;
+  std::uint64_t upVolume = 0;
+  std::uint64_t downVolume = 0;
+  int shortCount = 0;
+  int longCount = 0;
+};
+
+void ComputeAverages(StockEntry& entry, const StockEntry& index, int shortWindow, int longWindow,
+                     std::vector<double>& upDown, std::vector<double>& relative) {
+  GrowArray<PriceBar>& bars = entry.bars;
+  RunningSums sums;
+  int indexHint = -1;
+  for (int i = 0; i < bars.Size(); ++i) {
+    PriceBar& bar = bars[i];
+    if (IsEmpty(bar)) continue;
+
+    sums.shortCloses += bar.close;
+    sums.volume += bar.volume;
+    (IsUpBar(bars, i) ? sums.upVolume : sums.downVolume) += bar.volume;
+    if (++sums.shortCount >= shortWindow) {
+      bar.averageA = static_cast<std::uint16_t>(sums.shortCloses / shortWindow);
+      bar.volumeAverage = static_cast<std::uint32_t>(sums.volume / shortWindow);
+      upDown[i] = sums.downVolume == 0
+                      ? kInfiniteRatio
+                      : static_cast<double>(sums.upVolume) / static_cast<double>(sums.downVolume);
+      const int leaving = i - shortWindow + 1;
+      if (!IsEmpty(bars[leaving])) {
+        sums.shortCloses -= bars[leaving].close;
+        sums.volume -= bars[leaving].volume;
+        (IsUpBar(bars, leaving) ? sums.upVolume : sums.downVolume) -= bars[leaving].volume;
+      }
+    }
+
+    sums.longCloses += bar.close;
+    if (++sums.longCount >= longWindow) {
+      bar.averageB = static_cast<std::uint16_t>(sums.longCloses / longWindow);
+      const int leaving = i - longWindow + 1;
+      if (!IsEmpty(bars[leaving])) sums.longCloses -= bars[leaving].close;
+    }
+
+    const int j = FindIndexBar(index, bar.date, indexHint);
+    if (j >= 0) {
+      const std::uint16_t indexClose = index.bars[j].close;
+      relative[i] = indexClose == 0 ? kInfiniteRatio : static_cast<double>(bar.close) / indexClose;
+      indexHint = j;
+    } else {
+      relative[i] = i > 0 ? relative[i - 1] : 0.0;
+    }
+  }
+}
+
+// Down on rising volume (0x10 from a 1 % fall, else 0x08), or up 1 % on rising, above-average
+// volume from a low at least three bars back that no later bar undercut (0x18). False when the
+// previous close is 0: the bar then takes no part in the ranges either.
+bool MarkVolumeMove(GrowArray<PriceBar>& bars, int slot, int k) {
+  PriceBar& bar = bars[slot];
+  const PriceBar& previous = bars[slot - 1];
+  const std::uint32_t y = bar.close;
+  const std::uint32_t p = previous.close;
+  if (p == 0) return false;
+  if (y < p) {
+    if (bar.volume > previous.volume) {
+      bar.markers |= (p - y) * 100 / p >= 1 ? kMarkerLargeDown : kMarkerSmallDown;
+    }
+    return true;
+  }
+  if ((y - p) * 100 / p < 1 || bar.volume <= previous.volume || bar.volume <= bar.volumeAverage ||
+      k < kBreakoutWalk) {
+    return true;
+  }
+  std::uint16_t lowest = UINT16_MAX;
+  for (int m = 0; m < kBreakoutWalk; ++m) {
+    const PriceBar& back = bars[slot - m];
+    lowest = std::min(lowest, back.low);
+    if (m >= kBreakoutLowDistance && back.close > bars[slot - m - 1].close && back.low == lowest) {
+      bar.markers |= kMarkerBreakout;
+      break;
+    }
+  }
+  return true;
+}
+
+// 0x01 for the lowest low and 0x80 for the highest high of the bar's neighbourhood; the
+// earlier of equal values wins.
+void MarkExtremes(GrowArray<PriceBar>& bars, int first, int windowSize, int k) {
+  const int end = std::min(k + kNeighbourhood, windowSize);
+  std::uint16_t highest = 0;
+  std::uint16_t lowest = UINT16_MAX;
+  int highestAt = -1;
+  int lowestAt = -1;
+  for (int p = k - kNeighbourhood; p < end; ++p) {
+    const PriceBar& bar = bars[first + p];
+    if (bar.high > highest) {
+      highest = bar.high;
+      highestAt = p;
+    }
+    if (bar.low < lowest) {
+      lowest = bar.low;
+      lowestAt = p;
+    }
+  }
+  if (lowestAt == k) bars[first + k].markers |= kMarkerLowestLow;
+  if (highestAt == k) bars[first + k].markers |= kMarkerHighestHigh;
+}
+
+// The up/down ratio's scale in the header: the highest ratio times 1000, in its low 16 bits,
+// and 0 for an infinite one.
+std::uint16_t StrengthScaleOf(double maxUpDown) {
+  if (maxUpDown == kInfiniteRatio) return 0;
+  const double scaled = std::floor(maxUpDown * kStrengthScaleFactor + 0.5);
+  if (!std::isfinite(scaled)) return 0;
+  return static_cast<std::uint16_t>(std::fmod(scaled, 65536.0));
+}
+
+}  // namespace
+
+void ComputeIndicators(StockEntry& entry, const StockEntry& index) {
+  const bool weekly = entry.IsWeekly();
+  const int shortWindow = weekly ? kWeeklyShortWindow : kDailyShortWindow;
+  const int longWindow = weekly ? kWeeklyLongWindow : kDailyLongWindow;
+  GrowArray<PriceBar>& bars = entry.bars;
+  const int slots = bars.Size();
+
+  // Everything below is computed afresh; only a bar's note marker is kept.
+  for (PriceBar& bar : bars) {
+    bar.averageA = 0;
+    bar.averageB = 0;
+    bar.volumeAverage = 0;
+    bar.strengthA = 0;
+    bar.strengthB = 0;
+    bar.markers &= kNotedBarMarker;
+  }
+  entry.priceMax = 0;
+  entry.priceMin = UINT16_MAX;
+  entry.volumeMax = 0;
+  entry.volumeMin = 0;
+
+  std::vector<double> upDown(static_cast<std::size_t>(slots), 0.0);
+  std::vector<double> relative(static_cast<std::size_t>(slots), 0.0);
+  ComputeAverages(entry, index, shortWindow, longWindow, upDown, relative);
+
+  const int first = entry.FirstUploadIndex();
+  const int windowSize = slots - first;
+  double maxUpDown = 0.0;
+  double maxRelative = 0.0;
+  double minRelative = kInfiniteRatio;
+  int indexHint = -1;
+  for (int k = 0; k < windowSize; ++k) {
+    const int s = first + k;
+    PriceBar& bar = bars[s];
+    if (IsEmpty(bar)) continue;
+    if (!weekly && k > 0 && !MarkVolumeMove(bars, s, k)) continue;
+    if (k > kNeighbourhood) MarkExtremes(bars, first, windowSize, k);
+    entry.priceMax = std::max(entry.priceMax, bar.high);
+    entry.priceMin = std::min(entry.priceMin, bar.low);
+    entry.volumeMax = std::max(entry.volumeMax, bar.volume);
+    maxUpDown = std::max(maxUpDown, upDown[s]);
+    const int j = FindIndexBar(index, bar.date, indexHint);
+    if (j >= 0) {
+      maxRelative = std::max(maxRelative, relative[s]);
+      minRelative = std::min(minRelative, relative[s]);
+      indexHint = j;
+    }
+  }
+
+  for (int s = first; s < slots; ++s) {
+    PriceBar& bar = bars[s];
+    if (IsEmpty(bar)) continue;
+    if (upDown[s] == kInfiniteRatio) {
+      bar.strengthB = 255;
+    } else if (maxUpDown != 0.0) {
+      bar.strengthB = ToByte(upDown[s] / maxUpDown * 255 + 0.5);
+    }
+    const double r = relative[s];
+    if (r < minRelative) {
+      bar.strengthA = 0;
+    } else if (r > maxRelative) {
+      bar.strengthA = 255;
+    } else if (maxRelative != minRelative) {
+      const double range = maxRelative - minRelative;
+      double scaled = (r - minRelative) * 255 / range + 0.5;
+      // Against an infinite ratio the product overflows; the quotient first does not.
+      if (!std::isfinite(scaled)) scaled = (r - minRelative) / range * 255 + 0.5;
+      bar.strengthA = ToByte(scaled);
+    }
+  }
+
+  const std::uint64_t newestAverage = windowSize > 0 ? bars[slots - 1].volumeAverage : 0;
+  const std::uint64_t volumeCap = newestAverage * kVolumeCapTimes / kVolumeCapPer;
+  if (newestAverage != 0 && entry.volumeMax > volumeCap) {
+    entry.volumeMax = static_cast<std::uint32_t>(volumeCap);
+  }
+  entry.strengthScale = StrengthScaleOf(maxUpDown);
+  if (entry.volumeMax < kLeastVolumeMax) entry.volumeMax = kLeastVolumeMax;
+  if (entry.strengthScale == 0) entry.strengthScale = kDefaultStrengthScale;
+  if (entry.priceMax <= entry.priceMin) {
+    entry.priceMax = static_cast<std::uint16_t>(entry.priceMin + 1);
+  }
+}
+
+int FindIndexBar(const StockEntry& index, PackedDate date, int hint) {
+  const int slots = index.bars.Size();
+  if (hint >= slots) return -1;
+  for (int j = hint < 0 ? 0 : hint + 1; j < slots; ++j) {
+    const PackedDate indexDate = index.bars[j].date;
+    if (indexDate == date) return j;
+    if (indexDate > date) return -1;
+  }
+  return -1;
+}
+
+}  // namespace stockdata
