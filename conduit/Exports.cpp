@@ -8,6 +8,7 @@
 #include "palm/Conduit.h"
 #include "palm/HotSyncLog.h"
 #include "palm/SyncManager.h"
+#include "stockdata/DownloadLog.h"
 #include "stockdata/PageReader.h"
 
 #define DRAVOLT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -29,6 +30,9 @@ constexpr std::int32_t kInfoErrorNoSize = 0x1077;
 
 // Every failed HTTP request of the HotSync goes into the log with the time it happened.
 void LogHttpFailure(const char* line) { LogAddEntry(line, dravolt::kActivityNotice, 1); }
+
+// The download routines' own messages, as plain entries without a time stamp.
+void LogDownloadLine(const char* text) { LogAddEntry(text, dravolt::kActivityText, 0); }
 
 std::int32_t AnswerFourBytes(void* out, const std::uint32_t* size, std::uint32_t value) {
   if (*size != sizeof value) return kInfoErrorBadSize;
@@ -74,6 +78,7 @@ DRAVOLT_EXPORT std::int32_t OpenConduit(void* progress, SyncProperties& properti
     return registered;
   }
   stockdata::SetHttpFailureLogger(LogHttpFailure);
+  stockdata::SetDownloadLogger(LogDownloadLine);
   std::int32_t result = 0;
   {
     dravolt::SyncContext context(progress, properties, conduitHandle);
@@ -90,5 +95,6 @@ DRAVOLT_EXPORT std::int32_t OpenConduit(void* progress, SyncProperties& properti
     result = SyncUnRegisterConduit(conduitHandle);
   }
   stockdata::SetHttpFailureLogger(nullptr);
+  stockdata::SetDownloadLogger(nullptr);
   return result;
 }

@@ -1,5 +1,6 @@
 #include "conduit/HotSync.h"
 
+#include "conduit/Downloads.h"
 #include "conduit/FundamentalsUpload.h"
 #include "conduit/Notes.h"
 #include "conduit/PcFiles.h"
@@ -42,7 +43,7 @@ void RunHotSync(SyncContext& context) {
   LoadPcFiles(context);
   ReadWatchLists(context);
   RetrieveStockList(context);
-  // The price downloads come in here, between reading the handheld and writing it back.
+  RunDownloads(context);
   MarkNotedBars(context);
   UploadPriceHistory(context, "daily", context.dailyList);
   UploadPriceHistory(context, "weekly", context.weeklyList);

@@ -8,6 +8,7 @@
 #include "platform/FixedText.h"
 #include "platform/Path.h"
 #include "platform/ui/Ui.h"
+#include "stockdata/MarketHosts.h"
 #include "stockdata/StockList.h"
 
 namespace dravolt {
@@ -64,6 +65,7 @@ struct SyncContext {
   platform::FixedText<64> proxyHost;
   std::int32_t proxyPort = 0;
   std::int32_t useProxy = 0;
+  stockdata::MarketHosts hosts;  // read at the start of the download step
   platform::PathText cacheFolder;
   ui::WindowHandle progressWindow = nullptr;
   std::uint8_t upgraded = 0;

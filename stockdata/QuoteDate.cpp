@@ -1,6 +1,5 @@
 #include "stockdata/QuoteDate.h"
 
-
 #include "stockdata/TextFields.h"
 
 namespace stockdata {

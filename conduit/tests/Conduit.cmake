@@ -15,3 +15,18 @@ target_compile_definitions(conduit_tests PRIVATE
 add_dependencies(conduit_tests dravolt hotsync handheld sync20 hslog20 condmgr instaide hsapi
                                pellorui)
 gtest_discover_tests(conduit_tests)
+
+# Whole HotSyncs against the real marketsim: bars, indicators, faults, the link, cancel.
+add_executable(conduit_price_tests
+  ${CMAKE_CURRENT_LIST_DIR}/DravoltPricesTest.cpp
+  ${PROJECT_SOURCE_DIR}/tools/market/tests/MarketProcess.cpp
+)
+target_link_libraries(conduit_price_tests PRIVATE stockdata palmpdb testsupport)
+target_compile_definitions(conduit_price_tests PRIVATE
+  HOTSYNC_PROGRAM="$<TARGET_FILE:hotsync>"
+  DRAVOLT_CONDUIT="$<TARGET_FILE:dravolt>"
+  MARKETSIM_PATH="$<TARGET_FILE:marketsim>"
+)
+add_dependencies(conduit_price_tests dravolt hotsync handheld sync20 hslog20 condmgr instaide hsapi
+                                     pellorui marketsim)
+gtest_discover_tests(conduit_price_tests)

@@ -1,0 +1,190 @@
+// The download step in-process: DownloadAll against the real marketsim on loopback, with the
+// sandboxed HotSync's cache folder, and RunDownloads' keep-alive loop and cancel test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "conduit/Downloads.h"
+#include "conduit/ProgressWindow.h"
+#include "conduit/tests/ConduitSandbox.h"
+#include "palm/HotSyncLog.h"
+#include "stockdata/DownloadLog.h"
+#include "stockdata/PageReader.h"
+#include "stockdata/StockList.h"
+#include "tools/market/tests/MarketProcess.h"
+
+namespace dravolt {
+namespace {
+
+void LogLine(const char* text) { LogAddEntry(text, kActivityText, 0); }
+void LogFailure(const char* text) { LogAddEntry(text, kActivityNotice, 0); }
+
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// Slots that hold a bar.
+int BarsOf(const stockdata::StockEntry& entry) {
+  int bars = 0;
+  for (const stockdata::PriceBar& bar : entry.bars) bars += stockdata::IsNoDate(bar.date) ? 0 : 1;
+  return bars;
+}
+
+class DownloadsTest : public testing::ConduitSandbox {
+ protected:
+  void SetUp() override {
+    ConduitSandbox::SetUp();
+    std::filesystem::create_directories(PathOf("PellorTemp"));
+    stockdata::SetDownloadLogger(LogLine);
+    stockdata::SetHttpFailureLogger(LogFailure);
+  }
+
+  void TearDown() override {
+    stockdata::SetDownloadLogger(nullptr);
+    stockdata::SetHttpFailureLogger(nullptr);
+    market_.reset();
+    ConduitSandbox::TearDown();
+  }
+
+  // Starts the market with these fault rules (one a line) and points the context at it.
+  void StartMarket(const std::string& rules = "") {
+    std::vector<std::string> arguments = {"--quiet", "--log", PathOf("market.log")};
+    if (!rules.empty()) {
+      std::ofstream(PathOf("rules.txt")) << rules;
+      arguments.insert(arguments.end(), {"--rules", PathOf("rules.txt")});
+    }
+    market_ = std::make_unique<markettest::MarketProcess>(arguments, PathOf("market.err"));
+    ASSERT_NE(market_->Port(), 0) << ReadFile("market.err");
+    PointAt("127.0.0.1:" + std::to_string(market_->Port()));
+  }
+
+  void PointAt(const std::string& host) {
+    SyncContext& context = context_ ? Context() : MakeContext();
+    context.cacheFolder.Assign(PathOf("PellorTemp/"));
+    context.hosts.quoteHost.Assign(host);
+    context.hosts.splitHost.Assign(host);
+    context.hosts.fundamentalsHost.Assign(host);
+  }
+
+  void AddStocks(const std::vector<std::string>& symbols) {
+    for (const std::string& symbol : symbols) {
+      stockdata::StockEntry daily(symbol, stockdata::kDailyKind, 0, 0);
+      stockdata::StockEntry weekly(symbol, stockdata::kWeeklyKind, 0, 0);
+      ASSERT_TRUE(
+          stockdata::AppendStock(Context().dailyList, &Context().weeklyList, daily, weekly));
+    }
+  }
+
+  // The symbols the market was asked for, in order, one entry a request of that kind.
+  std::vector<std::string> Requested(const std::string& kind) {
+    std::vector<std::string> symbols;
+    for (const std::string& line : markettest::Lines(ReadFile("market.log"))) {
+      if (line.find(" kind=" + kind + " ") == std::string::npos) continue;
+      const std::size_t at = line.find(" symbol=") + 8;
+      symbols.push_back(line.substr(at, line.find(' ', at) - at));
+    }
+    return symbols;
+  }
+
+  std::unique_ptr<markettest::MarketProcess> market_;
+};
+
+TEST_F(DownloadsTest, EveryStockGetsItsDailyAndWeeklyBarsAndIndicators) {
+  StartMarket();
+  AddStocks({"IBM", "AAPL"});
+  EXPECT_EQ(DownloadAll(Context()), 0);
+  for (int i = 0; i < 2; ++i) {
+    const stockdata::StockEntry& daily = Context().dailyList[i];
+    const stockdata::StockEntry& weekly = Context().weeklyList[i];
+    SCOPED_TRACE(daily.symbol.str());
+    EXPECT_EQ(daily.bars.Size(), 650);
+    EXPECT_EQ(weekly.bars.Size(), 208);
+    // Two and a half years of trading days, four years of weeks.
+    EXPECT_GT(BarsOf(daily), 600);
+    EXPECT_GT(BarsOf(weekly), 200);
+    EXPECT_NE(daily.bars[649].averageB, 0);
+    EXPECT_NE(daily.bars[649].volumeAverage, 0u);
+    EXPECT_GT(daily.priceMax, daily.priceMin);
+    EXPECT_FALSE(daily.latestCloseText.empty());
+  }
+  EXPECT_EQ(Requested("table-daily"), (std::vector<std::string>{"^GSPC", "IBM", "AAPL"}));
+  EXPECT_EQ(Requested("table-weekly"), (std::vector<std::string>{"^GSPC", "IBM", "AAPL"}));
+  EXPECT_EQ(Requested("splits"), (std::vector<std::string>{"IBM", "AAPL"}));
+  EXPECT_EQ(Count(Log(), "[-1] Downloading data for 'IBM'\n"), 1);
+  EXPECT_EQ(Count(Log(), "[-1] Downloading data for 'AAPL'\n"), 1);
+}
+
+TEST_F(DownloadsTest, AFailingIndexEndsTheStepBeforeAnyStock) {
+  StartMarket("^GSPC table-daily 404\n");
+  AddStocks({"IBM"});
+  DownloadAll(Context());
+  EXPECT_EQ(Requested("table-daily"), std::vector<std::string>(5, "^GSPC"));
+  EXPECT_TRUE(Requested("splits").empty());
+  EXPECT_EQ(BarsOf(Context().dailyList[0]), 0);
+  EXPECT_EQ(Count(Log(), "Unable to download daily data for '^GSPC'"), 1) << Log();
+  EXPECT_EQ(Count(Log(), "Downloading data for"), 0);
+}
+
+TEST_F(DownloadsTest, AnEmptyListDownloadsOnlyTheIndex) {
+  StartMarket();
+  MakeContext(true);
+  PointAt("127.0.0.1:" + std::to_string(market_->Port()));
+  DownloadAll(Context());
+  EXPECT_EQ(Requested("table-daily"), std::vector<std::string>{"^GSPC"});
+  EXPECT_EQ(Requested("table-weekly"), std::vector<std::string>{"^GSPC"});
+  EXPECT_TRUE(Requested("splits").empty());
+  EXPECT_EQ(ui::driver::ProgressLow(Context().progressWindow, kProgressBar), 0);
+  EXPECT_EQ(ui::driver::ProgressHigh(Context().progressWindow, kProgressBar), 0);
+}
+
+// One stock that cannot be had costs only its own bars; the stocks after it keep theirs.
+TEST_F(DownloadsTest, AStockThatFailsItsWeeklyTableLosesOnlyItsWeeklyBars) {
+  StartMarket("CSCO table-weekly 404\n");
+  AddStocks({"IBM", "AAPL", "CSCO", "MSFT", "ORCL"});
+  DownloadAll(Context());
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(Context().dailyList[i].symbol.str());
+    EXPECT_GT(BarsOf(Context().dailyList[i]), 600);
+    if (i == 2) {
+      EXPECT_EQ(BarsOf(Context().weeklyList[i]), 0);
+    } else {
+      EXPECT_GT(BarsOf(Context().weeklyList[i]), 200);
+    }
+  }
+  EXPECT_EQ(Count(Log(), "[-1] Unable to download weekly data for 'CSCO'\n"), 1) << Log();
+}
+
+TEST_F(DownloadsTest, ThreeStocksFailingInARowEndTheStep) {
+  StartMarket("BAD1 * 404\nBAD2 * 404\nBAD3 * 404\nBAD4 * 404\nBAD5 table-daily 404\n");
+  AddStocks({"IBM", "BAD1", "BAD2", "AAPL", "BAD3", "BAD4", "BAD5", "MSFT"});
+  DownloadAll(Context());
+  // Two failures, then a stock that works, start the count again; the third in a row ends it.
+  EXPECT_EQ(Requested("splits"),
+            (std::vector<std::string>{"IBM", "BAD1", "BAD2", "AAPL", "BAD3", "BAD4", "BAD5"}));
+  EXPECT_GT(BarsOf(Context().dailyList[3]), 600);
+  EXPECT_EQ(BarsOf(Context().dailyList[7]), 0);
+  EXPECT_EQ(Count(Log(), "Unable to download splits for 'BAD"), 4) << Log();
+  // A stock whose table fails counts as well as one whose splits fail.
+  EXPECT_EQ(Count(Log(), "Unable to download daily data for 'BAD5'"), 1) << Log();
+  EXPECT_EQ(Count(Log(), "Downloading data for 'MSFT'"), 0);
+}
+
+TEST_F(DownloadsTest, CancelBeforeTheStepStartsNoDownload) {
+  StartMarket();
+  MakeContext(true);
+  PointAt("127.0.0.1:" + std::to_string(market_->Port()));
+  AddStocks({"IBM"});
+  ASSERT_TRUE(ui::driver::Press(Context().progressWindow, kCancelButton));
+  RunDownloads(Context());
+  EXPECT_EQ(Count(Log(), "Canceled by user"), 1);
+  EXPECT_TRUE(Requested("table-daily").empty());
+}
+
+}  // namespace
+}  // namespace dravolt

@@ -1,0 +1,162 @@
+// A fresh HotSync installation in a sandbox for whole HotSyncs of a user through the hotsync
+// program, with dravolt.so registered as the conduit of "QVMZ" and the handheld program playing
+// the user. The market hosts point at a closed loopback port until a test starts a market, so
+// nothing leaves the machine.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "palm/pdb/PdbFile.h"
+#include "platform/ByteOrder.h"
+#include "platform/tests/ChildProcess.h"
+#include "platform/tests/Sandbox.h"
+#include "stockdata/PackedDate.h"
+
+namespace dravolt::testing {
+
+using testsupport::Describe;
+using testsupport::ProgramRun;
+
+inline std::vector<std::string> Lines(const std::string& text, const char* end = "\r\n") {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  const std::size_t endSize = std::strlen(end);
+  while (at < text.size()) {
+    const std::size_t next = text.find(end, at);
+    if (next == std::string::npos) {
+      lines.push_back(text.substr(at));
+      break;
+    }
+    lines.push_back(text.substr(at, next - at));
+    at = next + endSize;
+  }
+  return lines;
+}
+
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+inline int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+inline std::string SymbolOf(const palm::PdbRecord& record) {
+  if (record.data.size() < 28) return {};
+  return std::string(reinterpret_cast<const char*>(record.data.data() + 12),
+                     ::strnlen(reinterpret_cast<const char*>(record.data.data() + 12), 16));
+}
+
+inline std::uint16_t Word(const palm::PdbRecord& record, std::size_t offset) {
+  return platform::ReadBigEndian16(record.data.data() + offset);
+}
+
+inline std::uint32_t DoubleWord(const palm::PdbRecord& record, std::size_t offset) {
+  return platform::ReadBigEndian32(record.data.data() + offset);
+}
+
+// "%d" of the packed date as stocks.txt writes it.
+inline std::string DateNumber(unsigned year, unsigned month, unsigned day) {
+  return std::to_string(stockdata::MakePackedDate(year - 1904, month, day));
+}
+
+class DravoltInstallation : public testsupport::Sandbox {
+ protected:
+  void SetUp() override {
+    Sandbox::SetUp();
+    ASSERT_EQ(mkdir(PathOf("home").c_str(), 0755), 0);
+    const ProgramRun installed = Run({HOTSYNC_PROGRAM, "install", PathOf("H")});
+    ASSERT_EQ(installed.status, 0) << Describe(installed);
+    Hotsync({"user", "add", "Alice"});
+    Hotsync({"conduit", "add", "QVMZ", DRAVOLT_CONDUIT, "--directory", "Pellor"});
+    PointHostsAt(kNowhere);
+  }
+
+  // Port 1 of loopback: every request is refused at once.
+  static constexpr const char* kNowhere = "127.0.0.1:1";
+
+  // The three Internet services at this host ("127.0.0.1:PORT").
+  void PointHostsAt(const std::string& host) {
+    for (const char* name : {"QuoteHost", "SplitHost", "FundamentalsHost"}) {
+      Hotsync({"set", "QVMZ", name, host});
+    }
+  }
+
+  // The programs get a home of their own, so the recorded installation stays in the sandbox.
+  std::vector<std::string> Environment() const {
+    return testsupport::SandboxedEnvironment(PathOf("home"), {"PALM_HOTSYNC_DIR=", "PELLOR_UI"},
+                                             extraEnvironment_);
+  }
+
+  ProgramRun Run(const std::vector<std::string>& arguments) {
+    const std::vector<std::string> environment = Environment();
+    return testsupport::RunProgram(arguments, &environment,
+                                   PathOf("run-" + std::to_string(++runs_)));
+  }
+
+  void Hotsync(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), PathOf("H/hotsync"));
+    const ProgramRun run = Run(arguments);
+    ASSERT_EQ(run.status, 0) << Describe(run);
+  }
+
+  void Handheld(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {PathOf("H/handheld"), "--user", "Alice"});
+    const ProgramRun run = Run(arguments);
+    ASSERT_EQ(run.status, 0) << Describe(run);
+  }
+
+  ProgramRun Sync() {
+    const ProgramRun run = Run({PathOf("H/hotsync"), "sync", "Alice"});
+    EXPECT_EQ(run.status, 0) << Describe(run);
+    return run;
+  }
+
+  palm::PdbDatabase Database(const std::string& name) {
+    palm::PdbDatabase database;
+    std::string error;
+    EXPECT_TRUE(palm::ReadPdbFile(PathOf("H/Handhelds/Alice/" + name + ".pdb"), database, error))
+        << name << ": " << error;
+    return database;
+  }
+
+  std::string PcFile(const std::string& name) { return ReadFile("H/Users/Alice/Pellor/" + name); }
+  bool HasPcFile(const std::string& name) { return Exists("H/Users/Alice/Pellor/" + name); }
+  std::string Log() { return ReadFile("H/Users/Alice/HotSync.log"); }
+
+  // stocks.txt lines with the record id (field 4) taken out, and those ids.
+  static std::vector<std::string> WithoutIds(const std::vector<std::string>& lines,
+                                             std::vector<std::uint32_t>* ids = nullptr) {
+    std::vector<std::string> result;
+    for (const std::string& line : lines) {
+      std::istringstream fields(line);
+      std::vector<std::string> words;
+      for (std::string word; fields >> word;) words.push_back(word);
+      if (words.size() != 9) {
+        result.push_back("malformed: " + line);
+        continue;
+      }
+      if (ids != nullptr) ids->push_back(static_cast<std::uint32_t>(std::stol(words[3])));
+      words[3] = "#";
+      std::string joined;
+      for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
+      result.push_back(joined);
+    }
+    return result;
+  }
+
+  std::vector<std::string> extraEnvironment_;
+  int runs_ = 0;
+};
+
+}  // namespace dravolt::testing
