@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "palm/handheld/HandheldText.h"
+
 namespace palm::handheld {
 
 std::string JsonQuote(std::string_view text) {
@@ -27,7 +29,8 @@ std::string JsonQuote(std::string_view text) {
       default:
         if (byte < 0x20 || byte >= 0x7F) {
           char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+          std::snprintf(escape, sizeof escape, "\\u%04x",
+                        static_cast<unsigned>(HandheldCharacter(byte)));
           quoted += escape;
         } else {
           quoted += c;
@@ -92,6 +95,19 @@ void JsonWriter::String(std::string_view text) {
 void JsonWriter::Number(int64_t value) {
   BeforeValue();
   out_ += std::to_string(value);
+}
+
+void JsonWriter::Decimal(uint32_t value, int decimals) {
+  BeforeValue();
+  std::string digits = std::to_string(value);
+  if (decimals <= 0) {
+    out_ += digits;
+    return;
+  }
+  const std::size_t fraction = static_cast<std::size_t>(decimals);
+  if (digits.size() <= fraction) digits.insert(0, fraction + 1 - digits.size(), '0');
+  digits.insert(digits.size() - fraction, 1, '.');
+  out_ += digits;
 }
 
 void JsonWriter::Bool(bool value) {

@@ -1,5 +1,6 @@
-// A small JSON writer for `show --json`. Handheld text is 8-bit Latin-1: bytes above 0x7F are
-// written as \u00XX, so the document is plain ASCII whatever the records hold.
+// A small JSON writer for `show --json`. Handheld text is Windows-1252: bytes above 0x7E are
+// written as the \uXXXX of their character, so the document is plain ASCII whatever the records
+// hold.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ class JsonWriter {
   void Key(std::string_view name);
   void String(std::string_view text);
   void Number(int64_t value);
+  // value ÷ 10^decimals with exactly that many decimals (a stored price in its unit).
+  void Decimal(uint32_t value, int decimals);
   void Bool(bool value);
   void Null();
 

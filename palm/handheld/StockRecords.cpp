@@ -11,6 +11,25 @@ namespace {
 
 char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+stockdata::PriceBar ReadBar(const uint8_t* bytes) {
+  namespace at = stockdata::record;
+  stockdata::PriceBar bar;
+  bar.volume = platform::ReadBigEndian32(bytes + at::kBarVolumeOffset);
+  bar.volumeAverage = platform::ReadBigEndian32(bytes + at::kBarVolumeAverageOffset);
+  bar.date = platform::ReadBigEndian16(bytes + at::kBarDateOffset);
+  bar.open = platform::ReadBigEndian16(bytes + at::kBarOpenOffset);
+  bar.close = platform::ReadBigEndian16(bytes + at::kBarCloseOffset);
+  bar.high = platform::ReadBigEndian16(bytes + at::kBarHighOffset);
+  bar.low = platform::ReadBigEndian16(bytes + at::kBarLowOffset);
+  bar.averageA = platform::ReadBigEndian16(bytes + at::kBarAverageAOffset);
+  bar.averageB = platform::ReadBigEndian16(bytes + at::kBarAverageBOffset);
+  bar.strengthA = bytes[at::kBarStrengthAOffset];
+  bar.spare = bytes[at::kBarSpareOffset];
+  bar.strengthB = bytes[at::kBarStrengthBOffset];
+  bar.markers = bytes[at::kBarMarkersOffset];
+  return bar;
+}
+
 }  // namespace
 
 bool ParseStockRecord(std::span<const uint8_t> data, StockRecord& record) {
@@ -24,14 +43,18 @@ bool ParseStockRecord(std::span<const uint8_t> data, StockRecord& record) {
   record.settings[2] = platform::ReadBigEndian32(bytes + kSettingCOffset);
   record.settings[3] = platform::ReadBigEndian32(bytes + kSettingDOffset);
   record.kindFlags = platform::ReadBigEndian16(bytes + kKindFlagsOffset);
+  record.volumeMax = platform::ReadBigEndian32(bytes + stockdata::record::kVolumeMaxOffset);
+  record.volumeMin = platform::ReadBigEndian32(bytes + stockdata::record::kVolumeMinOffset);
+  record.priceMax = platform::ReadBigEndian16(bytes + stockdata::record::kPriceMaxOffset);
+  record.priceMin = platform::ReadBigEndian16(bytes + stockdata::record::kPriceMinOffset);
+  record.strengthScale = platform::ReadBigEndian16(bytes + stockdata::record::kStrengthScaleOffset);
   const std::size_t wholeBars = (data.size() - kStockHeaderSize) / kBarSize;
-  record.barsPresent = wholeBars < record.barCount ? wholeBars : record.barCount;
-  record.newest.reset();
-  if (record.barsPresent > 0) {
-    const uint8_t* bar = bytes + kStockHeaderSize + (record.barsPresent - 1) * kBarSize;
-    record.newest = PriceBarSummary{platform::ReadBigEndian16(bar + kBarDateOffset),
-                                    platform::ReadBigEndian16(bar + kBarCloseOffset)};
-  }
+  const std::size_t present = wholeBars < record.barCount ? wholeBars : record.barCount;
+  record.bars.clear();
+  record.bars.reserve(present);
+  for (std::size_t k = 0; k < present; ++k)
+    record.bars.push_back(ReadBar(bytes + kStockHeaderSize + k * kBarSize));
+  record.bytesAfterBars = data.size() - kStockHeaderSize - present * kBarSize;
   return true;
 }
 
@@ -88,13 +111,24 @@ bool IsValidSymbol(std::string_view symbol, std::string& error) {
   return true;
 }
 
-std::string FormatPrice(uint16_t price, uint16_t kindFlags) {
-  char text[16];
+int PriceDecimals(uint16_t kindFlags) {
   switch (kindFlags & kPriceUnitMask) {
     case 0:
+      return 2;
+    case 2:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+std::string FormatPrice(uint16_t price, uint16_t kindFlags) {
+  char text[16];
+  switch (PriceDecimals(kindFlags)) {
+    case 2:
       std::snprintf(text, sizeof text, "%u.%02u", price / 100u, price % 100u);
       break;
-    case 2:
+    case 1:
       std::snprintf(text, sizeof text, "%u.%u", price / 10u, price % 10u);
       break;
     default:

@@ -33,24 +33,24 @@ inline constexpr std::size_t kMaxSymbolLength = kSymbolSize - 1;
 inline constexpr uint16_t kWeeklyFlag = stockdata::kWeeklyKind;
 inline constexpr uint16_t kPriceUnitMask = 0x0006;  // 0 hundredths, 2 tenths, 4 or 6 whole units
 
-using stockdata::record::kBarCloseOffset;
-using stockdata::record::kBarDateOffset;
-
 inline constexpr int kWatchListCount = 16;
-
-struct PriceBarSummary {
-  uint16_t date = 0;
-  uint16_t close = 0;
-};
 
 struct StockRecord {
   uint16_t dateAdded = 0;
-  uint16_t barCount = 0;  // as the header states it
+  uint16_t barCount = 0;   // as the header states it
+  uint32_t volumeMax = 0;  // the plot ranges the conduit computed; volumes in hundreds
+  uint32_t volumeMin = 0;
   std::string symbol;
   uint32_t settings[4] = {};  // the values at 64, 72, 76 and 80
   uint16_t kindFlags = 0;
-  std::size_t barsPresent = 0;            // whole bars the record really holds, up to barCount
-  std::optional<PriceBarSummary> newest;  // the last of those bars
+  uint16_t priceMax = 0;  // prices in the record's unit
+  uint16_t priceMin = 0;
+  uint16_t strengthScale = 0;             // the highest up/down ratio of the record, x 1000
+  std::vector<stockdata::PriceBar> bars;  // the whole bars the record holds, up to barCount
+  std::size_t bytesAfterBars = 0;         // what the record holds beyond those bars
+
+  // The record is exactly the header and the bars it counts.
+  bool SizeMatchesBarCount() const { return bars.size() == barCount && bytesAfterBars == 0; }
 };
 
 // False when the record is too short to hold the header.
@@ -72,6 +72,8 @@ int FindStock(const PdbDatabase& daily, std::string_view symbol);
 // What the user may type as a symbol: 1 to 15 characters, no control characters.
 bool IsValidSymbol(std::string_view symbol, std::string& error);
 
+// The decimals of the record's price unit: 2 for hundredths, 1 for tenths, 0 for whole units.
+int PriceDecimals(uint16_t kindFlags);
 // A price in the unit that the record's flag word gives ("123.45", "1234.5", "12345").
 std::string FormatPrice(uint16_t price, uint16_t kindFlags);
 const char* PriceUnitName(uint16_t kindFlags);

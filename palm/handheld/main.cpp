@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "palm/handheld/ChartCommand.h"
 #include "palm/handheld/EditCommands.h"
 #include "palm/handheld/HandheldDate.h"
 #include "palm/handheld/HandheldUser.h"
@@ -42,7 +43,16 @@ constexpr const char* kUsage =
     "  rename-list N NAME\n"
     "      rename watch list N (0-15) to NAME (at most 15 characters)\n"
     "  show [DATABASE] [--json]\n"
-    "      print every database of the handheld (or one), or one JSON document\n"
+    "      print every database of the handheld (or one), or one JSON document; each stock\n"
+    "      with its bars, one bar a line, prices in the record's unit, volumes in hundreds\n"
+    "  chart SYMBOL [--weekly] [--out FILE.png] [--size WxH]\n"
+    "      draw the stock's daily (or weekly) record as the handheld holds it into a PNG\n"
+    "      picture (default SYMBOL.png, or SYMBOL-weekly.png, in the current folder)\n"
+    "  chart --all [--weekly] [--out FOLDER] [--size WxH]\n"
+    "      draw every stock into FOLDER (default charts, or charts-weekly), with an\n"
+    "      index.html listing each stock with its picture and its newest bar; a stock that\n"
+    "      cannot be drawn is listed without one, and the command fails\n"
+    "      --size is 240x180 to 4096x4096, 800x600 by default\n"
     "\n"
     "Options:\n"
     "  --dir DIR    the HotSync installation; else $PALM_HOTSYNC_DIR, else the one that\n"
@@ -58,8 +68,11 @@ struct Arguments {
   std::optional<std::string> user;
   std::optional<std::string> list;
   std::optional<std::string> date;
+  std::optional<std::string> out;
+  std::optional<std::string> size;
   bool weekly = false;
   bool json = false;
+  bool all = false;
   bool help = false;
   std::vector<std::string> positional;
 };
@@ -101,12 +114,16 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments, std::string& er
       inlineValue = std::string(name.substr(equals + 1));
       name = name.substr(0, equals);
     }
-    if (name == "weekly" || name == "json") {
+    bool* flag = nullptr;
+    if (name == "weekly") flag = &arguments.weekly;
+    if (name == "json") flag = &arguments.json;
+    if (name == "all") flag = &arguments.all;
+    if (flag != nullptr) {
       if (inlineValue) {
         error = "--" + std::string(name) + " takes no value";
         return false;
       }
-      (name == "weekly" ? arguments.weekly : arguments.json) = true;
+      *flag = true;
       continue;
     }
     std::optional<std::string>* target = nullptr;
@@ -114,6 +131,8 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments, std::string& er
     if (name == "user") target = &arguments.user;
     if (name == "list") target = &arguments.list;
     if (name == "date") target = &arguments.date;
+    if (name == "out") target = &arguments.out;
+    if (name == "size") target = &arguments.size;
     if (target == nullptr) {
       error = "unknown option " + std::string(arg);
       return false;
@@ -157,15 +176,17 @@ struct CommandShape {
   bool takesDate;
   bool takesWeekly;
   bool takesJson;
+  bool takesPicture;  // --out, --size and --all
 };
 
 constexpr CommandShape kCommands[] = {
-    {"add-stock", 1, 1, true, true, false, false},
-    {"edit-stock", 1, 1, true, true, false, false},
-    {"remove-stock", 1, 1, false, false, false, false},
-    {"note", 3, 3, false, false, true, false},
-    {"rename-list", 2, 2, false, false, false, false},
-    {"show", 0, 1, false, false, false, true},
+    {"add-stock", 1, 1, true, true, false, false, false},
+    {"edit-stock", 1, 1, true, true, false, false, false},
+    {"remove-stock", 1, 1, false, false, false, false, false},
+    {"note", 3, 3, false, false, true, false, false},
+    {"rename-list", 2, 2, false, false, false, false, false},
+    {"show", 0, 1, false, false, false, true, false},
+    {"chart", 0, 1, false, false, true, false, true},
 };
 
 bool CheckShape(const Arguments& arguments, const CommandShape& shape, std::string& error) {
@@ -181,6 +202,9 @@ bool CheckShape(const Arguments& arguments, const CommandShape& shape, std::stri
       {arguments.date && !shape.takesDate, "--date"},
       {arguments.weekly && !shape.takesWeekly, "--weekly"},
       {arguments.json && !shape.takesJson, "--json"},
+      {arguments.out && !shape.takesPicture, "--out"},
+      {arguments.size && !shape.takesPicture, "--size"},
+      {arguments.all && !shape.takesPicture, "--all"},
   };
   for (const auto& [given, option] : unexpected) {
     if (given) {
@@ -224,7 +248,7 @@ int Run(int argc, char** argv) {
   }
   const std::vector<std::string>& operands = arguments.positional;
   std::string symbol;
-  if (command != "show" && command != "rename-list") {
+  if (command != "show" && command != "rename-list" && operands.size() > 1) {
     symbol = operands[1];
     if (!IsValidSymbol(symbol, error)) return UsageError(error);
   }
@@ -259,6 +283,24 @@ int Run(int argc, char** argv) {
     showOptions.database = name;
   }
 
+  ChartOptions chartOptions;
+  if (command == "chart") {
+    if (arguments.all == (operands.size() > 1)) {
+      return UsageError(arguments.all ? "chart takes a SYMBOL or --all, not both"
+                                      : "chart needs a SYMBOL or --all");
+    }
+    chartOptions.symbol = symbol;
+    chartOptions.all = arguments.all;
+    chartOptions.weekly = arguments.weekly;
+    if (arguments.out && arguments.out->empty()) return UsageError("--out needs a name");
+    chartOptions.out = arguments.out;
+    if (arguments.size &&
+        !ParseChartSize(*arguments.size, chartOptions.width, chartOptions.height)) {
+      return UsageError("bad size \"" + *arguments.size +
+                        "\": give WIDTHxHEIGHT, from 240x180 to 4096x4096");
+    }
+  }
+
   HandheldUser handheld;
   if (!handheld.Open(arguments.dir ? arguments.dir->c_str() : nullptr, *arguments.user, error)) {
     return Failure(error);
@@ -275,6 +317,8 @@ int Run(int argc, char** argv) {
     done = AddNote(folder, symbol, note, std::cout, error);
   } else if (command == "rename-list") {
     done = RenameList(folder, list, operands[2], std::cout, error);
+  } else if (command == "chart") {
+    done = Chart(*arguments.user, folder, chartOptions, std::cout, std::cerr, error);
   } else {
     done = Show(*arguments.user, folder, showOptions, std::cout, error);
   }

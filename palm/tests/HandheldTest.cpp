@@ -13,6 +13,7 @@
 #include "palm/pdb/PdbFile.h"
 #include "palm/store/Installation.h"
 #include "palm/store/Store.h"
+#include "palm/tests/HandheldFixture.h"
 #include "platform/ByteOrder.h"
 #include "platform/tests/ChildProcess.h"
 #include "platform/tests/Sandbox.h"
@@ -22,170 +23,7 @@ extern char** environ;
 
 namespace {
 
-constexpr uint8_t kDirty = palm::kRecordDirty;
-constexpr uint8_t kDeleted = palm::kRecordDeleted;
-
-uint16_t Date(int year, int month, int day) {
-  return static_cast<uint16_t>((year - 1904) << 9 | month << 5 | day);
-}
-
-std::vector<uint8_t> Bytes(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-// A stock record as the conduit writes it: the header, then bars of (date, close).
-std::vector<uint8_t> StockRecord(const std::string& symbol, uint16_t dateAdded, uint16_t flags,
-                                 const std::vector<std::pair<uint16_t, uint16_t>>& bars,
-                                 std::vector<uint32_t> settings = {0, 0, 0, 0}) {
-  std::vector<uint8_t> data(92 + 26 * bars.size(), 0);
-  platform::WriteBigEndian16(&data[0], dateAdded);
-  platform::WriteBigEndian16(&data[2], static_cast<uint16_t>(bars.size()));
-  std::memcpy(&data[12], symbol.data(), symbol.size());
-  platform::WriteBigEndian32(&data[64], settings[0]);
-  platform::WriteBigEndian32(&data[72], settings[1]);
-  platform::WriteBigEndian32(&data[76], settings[2]);
-  platform::WriteBigEndian32(&data[80], settings[3]);
-  platform::WriteBigEndian16(&data[84], flags);
-  for (std::size_t k = 0; k < bars.size(); ++k) {
-    uint8_t* bar = &data[92 + 26 * k];
-    platform::WriteBigEndian32(bar, 1000 + k);  // volume, so that bars are not all zero
-    platform::WriteBigEndian16(bar + 8, bars[k].first);
-    platform::WriteBigEndian16(bar + 10, bars[k].second - 5);
-    platform::WriteBigEndian16(bar + 12, bars[k].second);
-  }
-  return data;
-}
-
-std::vector<uint8_t> NoteBytes(uint32_t flags, uint16_t date, const std::string& text) {
-  std::vector<uint8_t> note(256, 0);
-  platform::WriteBigEndian32(&note[0], flags);
-  platform::WriteBigEndian16(&note[4], date);
-  std::memcpy(&note[6], text.data(), text.size());
-  return note;
-}
-
-palm::PdbRecord Record(uint32_t id, uint8_t attributes, std::vector<uint8_t> data) {
-  palm::PdbRecord record;
-  record.uniqueId = id;
-  record.attributes = attributes;
-  record.data = std::move(data);
-  return record;
-}
-
-palm::PdbDatabase PellorDatabase(const std::string& name) {
-  palm::PdbDatabase database;
-  database.name = name;
-  database.type = 0x64617461;     // 'data'
-  database.creator = 0x51564D5A;  // 'QVMZ'
-  database.version = 0x0300;
-  return database;
-}
-
-// The 344-byte block of "daily" with some names, flags and a proxy.
-std::vector<uint8_t> WatchListBlock(uint16_t flags, const std::vector<std::string>& names) {
-  std::vector<uint8_t> block(344, 0);
-  platform::WriteBigEndian16(&block[0], flags);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    std::memcpy(&block[2 + 16 * i], names[i].data(), names[i].size());
-  }
-  for (int i = 0; i < 16; ++i) block[258 + i] = static_cast<uint8_t>(i);
-  block[274] = 15;
-  std::memcpy(&block[276], "proxy.example", 13);
-  platform::WriteBigEndian16(&block[340], 8080);
-  return block;
-}
-
-using RunResult = testsupport::ProgramRun;
-
-class HandheldTest : public testsupport::Sandbox {
- protected:
-  void SetUp() override {
-    Sandbox::SetUp();
-    hotSyncDir_ = PathOf("H/");
-    ASSERT_EQ(::mkdir(hotSyncDir_.c_str(), 0755), 0);
-    WriteFile("H/hotsync", "#!/bin/sh\nexit 0\n");
-    ::chmod(PathOf("H/hotsync").c_str(), 0755);
-    std::string error;
-    ASSERT_TRUE(palm::CreateStore(hotSyncDir_, error)) << error;
-    AddUser("Alice");
-  }
-
-  void AddUser(const std::string& user) {
-    std::string error;
-    ASSERT_TRUE(palm::UpdateStore(
-        hotSyncDir_,
-        [&](palm::Store& store) {
-          store.AddUser(user);
-          return true;
-        },
-        error))
-        << error;
-    for (const char* folder : {"H/Users", "H/Handhelds"}) ::mkdir(PathOf(folder).c_str(), 0755);
-    ::mkdir(palm::UserDirectory(hotSyncDir_, user).c_str(), 0755);
-    ::mkdir(palm::InstallFolder(hotSyncDir_, user).c_str(), 0755);
-    ::mkdir(palm::HandheldFolder(hotSyncDir_, user).c_str(), 0755);
-  }
-
-  // Runs the program with exactly these arguments and an environment of its own: HOME and the
-  // configuration folder inside the sandbox, and $PALM_HOTSYNC_DIR only when given.
-  RunResult RunProgram(const std::vector<std::string>& arguments,
-                       const std::string& installationVariable = "") {
-    std::vector<std::string> environment = {"HOME=" + Root(), "XDG_CONFIG_HOME=" + PathOf("config"),
-                                            "PATH=/usr/bin:/bin"};
-    for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TMPDIR"}) {
-      if (const char* value = std::getenv(passed)) {
-        environment.push_back(std::string(passed) + "=" + value);
-      }
-    }
-    if (!installationVariable.empty()) {
-      environment.push_back("PALM_HOTSYNC_DIR=" + installationVariable);
-    }
-    std::vector<std::string> argv = {HANDHELD_PROGRAM};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    RunResult result = testsupport::RunProgram(argv, &environment, PathOf("handheld"));
-    EXPECT_NE(result.status, -1) << "handheld did not run";
-    return result;
-  }
-
-  // The handheld of Alice in the sandbox's installation.
-  RunResult Handheld(const std::vector<std::string>& arguments) {
-    std::vector<std::string> all = {"--dir", hotSyncDir_, "--user", "Alice"};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    return RunProgram(all);
-  }
-
-  std::string DatabaseFile(const std::string& name) const {
-    return palm::HandheldFolder(hotSyncDir_, "Alice") + name + ".pdb";
-  }
-  std::string DatabaseName(const std::string& name) const {
-    return "H/Handhelds/Alice/" + name + ".pdb";
-  }
-
-  palm::PdbDatabase ReadDatabase(const std::string& name) {
-    palm::PdbDatabase database;
-    std::string error;
-    EXPECT_TRUE(palm::ReadPdbFile(DatabaseFile(name), database, error)) << error;
-    return database;
-  }
-
-  void WriteDatabase(const palm::PdbDatabase& database) {
-    std::string error;
-    ASSERT_TRUE(palm::WritePdbFile(DatabaseFile(database.name), database, error)) << error;
-  }
-
-  // What the show commands print, with the sandbox's path made constant.
-  std::string Shown(const std::vector<std::string>& arguments) {
-    RunResult result = Handheld(arguments);
-    EXPECT_EQ(result.status, 0) << result.err;
-    std::string text = result.out;
-    for (std::size_t at; (at = text.find(Root())) != std::string::npos;) {
-      text.replace(at, Root().size(), "<root>/");
-    }
-    return text;
-  }
-
-  std::string hotSyncDir_;
-};
+using namespace handheldtest;
 
 // ---- add-stock, edit-stock, remove-stock ---------------------------------------------------
 
@@ -520,6 +358,14 @@ TEST_F(HandheldShowTest, ShowPrintsEveryDatabaseAsAPersonReadsIt) {
             "    settings:    1, 1500, 3, 4\n"
             "    flags:       0x2000 (daily, prices in hundredths)\n"
             "    bars:        2, newest 2024-03-05 close 124.00\n"
+            "    first bar:   2024-03-04 close 123.45\n"
+            "    ranges:      price 0.00 to 0.00, volume 0 to 0 hundreds, strength scale 0\n"
+            "      date           open     high      low    close   volume/100  average/100"
+            "     avgA     avgB  strA  strB  markers\n"
+            "      2024-03-04   123.40     0.00     0.00   123.45         1000            0"
+            "     0.00     0.00     0     0  0x00\n"
+            "      2024-03-05   123.95     0.00     0.00   124.00         1001            0"
+            "     0.00     0.00     0     0  0x00\n"
             "  BRK.A [deleted, dirty]\n"
             "    record id:   17\n"
             "    watch list:  0 Main\n"
@@ -527,6 +373,12 @@ TEST_F(HandheldShowTest, ShowPrintsEveryDatabaseAsAPersonReadsIt) {
             "    settings:    0, 0, 0, 0\n"
             "    flags:       0x2704 (daily, prices in whole units)\n"
             "    bars:        1, newest 2024-03-05 close 65000\n"
+            "    first bar:   2024-03-05 close 65000\n"
+            "    ranges:      price 0 to 0, volume 0 to 0 hundreds, strength scale 0\n"
+            "      date           open     high      low    close   volume/100  average/100"
+            "     avgA     avgB  strA  strB  markers\n"
+            "      2024-03-05    64995        0        0    65000         1000            0"
+            "        0        0     0     0  0x00\n"
             "  watch lists (name-change flags 0x0001):\n"
             "     0  Main\n"
             "     1\n"
@@ -554,6 +406,12 @@ TEST_F(HandheldShowTest, ShowPrintsEveryDatabaseAsAPersonReadsIt) {
             "    settings:    0, 0, 0, 0\n"
             "    flags:       0x2003 (weekly, prices in tenths)\n"
             "    bars:        1, newest 2024-03-01 close 123.4\n"
+            "    first bar:   2024-03-01 close 123.4\n"
+            "    ranges:      price 0.0 to 0.0, volume 0 to 0 hundreds, strength scale 0\n"
+            "      date           open     high      low    close   volume/100  average/100"
+            "     avgA     avgB  strA  strB  markers\n"
+            "      2024-03-01    122.9      0.0      0.0    123.4         1000            0"
+            "      0.0      0.0     0     0  0x00\n"
             "\n"
             "notes: 2 records (type data, creator QVMZ, version 0x0300)\n"
             "  IBM (record id 16, watch list 2 Tech) [dirty]\n"
@@ -689,7 +547,7 @@ TEST_F(HandheldTest, ShowJsonEscapesWhatTheRecordsHold) {
                 "    }\n"
                 "  }\n"
                 "}\n");
-  // The text form shows the same bytes readably: Latin-1 as UTF-8, control bytes escaped.
+  // The text form shows the same bytes readably: Windows-1252 as UTF-8, control bytes escaped.
   EXPECT_NE(Shown({"show", "notes"}).find("2024-03-06 daily  tab\\x09here\\x01 caf\xC3\xA9\n"),
             std::string::npos);
 }

@@ -1,0 +1,26 @@
+// The part of `show` for each kind of database, in text and in JSON. The JSON writers add the
+// members of the database's object that is already open.
+#pragma once
+
+#include <ostream>
+
+#include "palm/handheld/JsonWriter.h"
+#include "palm/handheld/ShowSupport.h"
+
+namespace palm::handheld {
+
+// "daily" and "weekly": the stocks with their bars.
+void TextPrices(std::ostream& out, const LoadedDatabase& loaded, const DailyLookup& lookup);
+void JsonPrices(JsonWriter& json, const LoadedDatabase& loaded, const DailyLookup& lookup);
+
+// The application info block of "daily".
+void TextWatchLists(std::ostream& out, const PdbDatabase& daily);
+void JsonWatchLists(JsonWriter& json, const PdbDatabase& daily);
+
+void TextNotes(std::ostream& out, const LoadedDatabase& loaded, const DailyLookup& lookup);
+void JsonNotes(JsonWriter& json, const LoadedDatabase& loaded, const DailyLookup& lookup);
+
+void TextFundies(std::ostream& out, const LoadedDatabase& loaded, const DailyLookup& lookup);
+void JsonFundies(JsonWriter& json, const LoadedDatabase& loaded, const DailyLookup& lookup);
+
+}  // namespace palm::handheld

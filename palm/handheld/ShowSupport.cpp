@@ -1,0 +1,120 @@
+#include "palm/handheld/ShowSupport.h"
+
+#include <cstdio>
+
+#include "palm/handheld/HandheldDate.h"
+#include "palm/handheld/HandheldText.h"
+#include "palm/handheld/StockRecords.h"
+
+namespace palm::handheld {
+
+DailyLookup::DailyLookup(const HandheldDatabase* daily) {
+  if (daily == nullptr || !daily->exists) return;
+  for (const PdbRecord& record : daily->database.records) {
+    std::string symbol = record.data.size() >= kStockHeaderSize ? RecordSymbol(record.data) : "";
+    symbolById_[record.uniqueId] = symbol;
+    symbolByPosition_.push_back(symbol);
+  }
+  hasNames_ = ParseWatchListBlock(daily->database.appInfo, block_);
+}
+
+std::string DailyLookup::ListName(int category) const {
+  return hasNames_ ? block_.names[category & kCategoryMask] : std::string();
+}
+
+std::optional<std::string> DailyLookup::Symbol(uint32_t id, std::size_t position, bool byPosition,
+                                               const char*& how) const {
+  if (auto found = symbolById_.find(id); found != symbolById_.end() && !found->second.empty()) {
+    how = "id";
+    return found->second;
+  }
+  if (byPosition && position < symbolByPosition_.size() && !symbolByPosition_[position].empty()) {
+    how = "position";
+    return symbolByPosition_[position];
+  }
+  how = nullptr;
+  return std::nullopt;
+}
+
+std::string Display(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    const char32_t character = HandheldCharacter(byte);
+    if (IsControlCharacter(character)) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      shown += escape;
+    } else {
+      AppendUtf8(shown, character);
+    }
+  }
+  return shown;
+}
+
+std::string FourCharacters(uint32_t code) {
+  std::string text(4, ' ');
+  for (int i = 0; i < 4; ++i) text[i] = static_cast<char>(code >> (24 - 8 * i));
+  return text;
+}
+
+std::string Hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+  return text;
+}
+
+std::string DateOrNone(uint16_t date) { return HasDate(date) ? FormatDate(date) : "no date"; }
+
+std::string AttributeText(uint8_t attributes) {
+  std::string text;
+  if ((attributes & kRecordDeleted) != 0) text = "deleted";
+  if ((attributes & kRecordDirty) != 0) text += text.empty() ? "dirty" : ", dirty";
+  return text.empty() ? text : " [" + text + "]";
+}
+
+std::string TrimmedLine(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line + "\n";
+}
+
+std::string Plural(std::size_t count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+std::string ListText(const DailyLookup& lookup, int category) {
+  std::string name = lookup.ListName(category);
+  return std::to_string(category) + (name.empty() ? "" : " " + Display(name));
+}
+
+void JsonDate(JsonWriter& json, uint16_t date) {
+  if (HasDate(date)) {
+    json.String(FormatDate(date));
+  } else {
+    json.Null();
+  }
+}
+
+void JsonRecordHead(JsonWriter& json, const PdbRecord& record) {
+  json.Key("recordId");
+  json.Number(record.uniqueId);
+  json.Key("category");
+  json.Number(record.Category());
+  json.Key("dirty");
+  json.Bool((record.attributes & kRecordDirty) != 0);
+  json.Key("deleted");
+  json.Bool((record.attributes & kRecordDeleted) != 0);
+  json.Key("size");
+  json.Number(static_cast<int64_t>(record.data.size()));
+}
+
+void JsonSymbol(JsonWriter& json, const std::optional<std::string>& symbol) {
+  json.Key("symbol");
+  if (symbol) {
+    json.String(*symbol);
+  } else {
+    json.Null();
+  }
+}
+
+}  // namespace palm::handheld
