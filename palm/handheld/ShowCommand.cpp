@@ -34,14 +34,15 @@ void TextHeading(std::ostream& out, const LoadedDatabase& loaded) {
 }
 
 void WriteText(std::ostream& out, const std::string& user, const std::string& folder,
-               const std::vector<LoadedDatabase>& shown, const DailyLookup& lookup) {
+               const std::vector<LoadedDatabase>& shown, const DailyLookup& lookup,
+               std::size_t lastBars) {
   out << "Handheld of " << Display(user) << " (" << folder << ")\n";
   for (const LoadedDatabase& loaded : shown) {
     out << "\n";
     TextHeading(out, loaded);
     switch (KindOf(loaded.name, loaded.file.database)) {
       case Kind::kPrices:
-        TextPrices(out, loaded, lookup);
+        TextPrices(out, loaded, lookup, lastBars);
         break;
       case Kind::kNotes:
         TextNotes(out, loaded, lookup);
@@ -143,7 +144,7 @@ bool Show(const std::string& user, const std::string& handheldFolder, const Show
   if (options.json) {
     WriteJson(text, user, handheldFolder, shown, lookup);
   } else {
-    WriteText(text, user, handheldFolder, shown, lookup);
+    WriteText(text, user, handheldFolder, shown, lookup, options.lastBars);
   }
   out << text.str();
   return true;

@@ -25,7 +25,7 @@ std::string BarLine(const char* date, const char* open, const char* high, const 
   return TrimmedLine(line);
 }
 
-void TextBars(std::ostream& out, const StockRecord& stock) {
+void TextBars(std::ostream& out, const StockRecord& stock, std::size_t lastBars) {
   const uint16_t unit = stock.kindFlags;
   out << "    ranges:      price " << FormatPrice(stock.priceMin, unit) << " to "
       << FormatPrice(stock.priceMax, unit) << ", volume " << stock.volumeMin << " to "
@@ -33,7 +33,11 @@ void TextBars(std::ostream& out, const StockRecord& stock) {
   if (stock.bars.empty()) return;
   out << BarLine("date", "open", "high", "low", "close", "volume/100", "average/100", "avgA",
                  "avgB", "strA", "strB", "markers");
-  for (const stockdata::PriceBar& bar : stock.bars) {
+  const std::size_t first =
+      lastBars != 0 && lastBars < stock.bars.size() ? stock.bars.size() - lastBars : 0;
+  if (first > 0) out << "      ... " << first << " older bars\n";
+  for (std::size_t k = first; k < stock.bars.size(); ++k) {
+    const stockdata::PriceBar& bar = stock.bars[k];
     const std::string volume = std::to_string(bar.volume);
     const std::string volumeAverage = std::to_string(bar.volumeAverage);
     const std::string strengthA = std::to_string(bar.strengthA);
@@ -117,7 +121,8 @@ void JsonBars(JsonWriter& json, const StockRecord& stock) {
 
 }  // namespace
 
-void TextPrices(std::ostream& out, const LoadedDatabase& loaded, const DailyLookup& lookup) {
+void TextPrices(std::ostream& out, const LoadedDatabase& loaded, const DailyLookup& lookup,
+                std::size_t lastBars) {
   const PdbDatabase& database = loaded.file.database;
   for (const PdbRecord& record : database.records) {
     StockRecord stock;
@@ -151,7 +156,7 @@ void TextPrices(std::ostream& out, const LoadedDatabase& loaded, const DailyLook
       out << "    first bar:   " << DateOrNone(stock.bars.front().date) << " close "
           << FormatPrice(stock.bars.front().close, stock.kindFlags) << "\n";
     }
-    if (stock.barCount > 0) TextBars(out, stock);
+    if (stock.barCount > 0) TextBars(out, stock, lastBars);
   }
   if (loaded.name == kDailyDatabase) TextWatchLists(out, database);
 }

@@ -2,6 +2,7 @@
 // members of the database's object that is already open.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 
 #include "palm/handheld/JsonWriter.h"
@@ -9,8 +10,9 @@
 
 namespace palm::handheld {
 
-// "daily" and "weekly": the stocks with their bars.
-void TextPrices(std::ostream& out, const LoadedDatabase& loaded, const DailyLookup& lookup);
+// "daily" and "weekly": the stocks with their bars (in text the newest lastBars, 0 = all).
+void TextPrices(std::ostream& out, const LoadedDatabase& loaded, const DailyLookup& lookup,
+                std::size_t lastBars);
 void JsonPrices(JsonWriter& json, const LoadedDatabase& loaded, const DailyLookup& lookup);
 
 // The application info block of "daily".

@@ -1,6 +1,7 @@
 // handheld: the handheld user's side of a HotSync installation. It changes the handheld's
 // databases the way the handheld application does (dirty and deleted records, notes, watch
 // list names) and shows them, so that HotSyncs can be tried without a device.
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -42,9 +43,10 @@ constexpr const char* kUsage =
     "      characters, \"\\n\" in TEXT ends a line\n"
     "  rename-list N NAME\n"
     "      rename watch list N (0-15) to NAME (at most 15 characters)\n"
-    "  show [DATABASE] [--json]\n"
+    "  show [DATABASE] [--json] [--last N]\n"
     "      print every database of the handheld (or one), or one JSON document; each stock\n"
-    "      with its bars, one bar a line, prices in the record's unit, volumes in hundreds\n"
+    "      with its bars, one bar a line, prices in the record's unit, volumes in hundreds;\n"
+    "      --last N prints only the newest N bars of each stock\n"
     "  chart SYMBOL [--weekly] [--out FILE.png] [--size WxH]\n"
     "      draw the stock's daily (or weekly) record as the handheld holds it into a PNG\n"
     "      picture (default SYMBOL.png, or SYMBOL-weekly.png, in the current folder)\n"
@@ -70,6 +72,7 @@ struct Arguments {
   std::optional<std::string> date;
   std::optional<std::string> out;
   std::optional<std::string> size;
+  std::optional<std::string> last;
   bool weekly = false;
   bool json = false;
   bool all = false;
@@ -133,6 +136,7 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments, std::string& er
     if (name == "date") target = &arguments.date;
     if (name == "out") target = &arguments.out;
     if (name == "size") target = &arguments.size;
+    if (name == "last") target = &arguments.last;
     if (target == nullptr) {
       error = "unknown option " + std::string(arg);
       return false;
@@ -202,6 +206,7 @@ bool CheckShape(const Arguments& arguments, const CommandShape& shape, std::stri
       {arguments.date && !shape.takesDate, "--date"},
       {arguments.weekly && !shape.takesWeekly, "--weekly"},
       {arguments.json && !shape.takesJson, "--json"},
+      {arguments.last && !shape.takesJson, "--last"},
       {arguments.out && !shape.takesPicture, "--out"},
       {arguments.size && !shape.takesPicture, "--size"},
       {arguments.all && !shape.takesPicture, "--all"},
@@ -274,6 +279,16 @@ int Run(int argc, char** argv) {
   }
   ShowOptions showOptions;
   showOptions.json = arguments.json;
+  if (arguments.last) {
+    const std::string& text = *arguments.last;
+    std::size_t parsed = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (failure != std::errc() || end != text.data() + text.size() || parsed == 0) {
+      return UsageError("bad number of bars \"" + text + "\": give a count of 1 or more");
+    }
+    if (arguments.json) return UsageError("--last is for the text form; JSON has every bar");
+    showOptions.lastBars = parsed;
+  }
   if (command == "show" && operands.size() > 1) {
     const std::string& name = operands[1];
     if (name.empty() || name.size() >= palm::kDatabaseNameSize || name[0] == '.' ||

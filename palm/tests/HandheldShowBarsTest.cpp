@@ -90,6 +90,18 @@ TEST_F(HandheldShowBarsTest, TextShowsTheRangesAndABarALine) {
       << shown;
 }
 
+TEST_F(HandheldShowBarsTest, LastKeepsOnlyTheNewestBarsOfEachStock) {
+  const std::string shown = Shown({"show", "daily", "--last", "1"});
+  EXPECT_NE(shown.find("     avgB  strA  strB  markers\n"
+                       "      ... 2 older bars\n"
+                       "      2024-03-05   118.50"),
+            std::string::npos)
+      << shown;
+  // IBM's second bar is gone; the cut record's newest (its second) stays.
+  const std::size_t second = shown.find("2024-03-04   123.45");
+  EXPECT_GT(second, shown.find("  CUT\n")) << shown;
+}
+
 TEST_F(HandheldShowBarsTest, JsonGivesEveryBarForScripts) {
   const Json document = Json::parse(Shown({"show", "daily", "--json"}));
   const Json& stocks = document["databases"]["daily"]["stocks"];

@@ -98,6 +98,10 @@ TEST_F(HandheldTest, BadArgumentsAreRefusedBeforeTheHandheldIsTouched) {
       {"show", "../daily"},
       {"frobnicate"},
       {"show", "--verbose"},
+      {"show", "--last", "0"},
+      {"show", "--last", "3x"},
+      {"show", "--json", "--last", "3"},
+      {"note", "IBM", "2024-03-05", "text", "--last", "3"},
       {},
   };
   for (const auto& arguments : cases) {
