@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The main job on a fresh world: a local market, a HotSync installation with one user whose
+# handheld lists a handful of stocks, Dravolt registered, one HotSync, and what the handheld
+# would chart afterwards.
+#   tools/demo/demo.sh BIN DIR     BIN: the built programs (build/bin); DIR: the demo's world
+set -euo pipefail
+
+bin=$(cd "$1" && pwd)
+world=$2
+mkdir -p "$world"
+world=$(cd "$world" && pwd)
+
+user=Alice
+hotsyncDir=$world/HotSync
+# The demo's installation is found through these, so the user's own configuration is untouched.
+export PALM_HOTSYNC_DIR=$hotsyncDir
+export XDG_CONFIG_HOME=$world/config
+
+market_pid=
+stop_market() {
+  if [ -n "$market_pid" ]; then
+    kill "$market_pid" 2>/dev/null || true
+    wait "$market_pid" 2>/dev/null || true
+  fi
+}
+trap stop_market EXIT
+trap 'exit 130' INT TERM
+
+say() { printf '\n== %s\n' "$*"; }
+
+say "Starting the local market"
+coproc MARKET { exec "$bin/marketsim" --port 0 --quiet --log "$world/market.log"; }
+market_pid=$MARKET_PID
+read -r -t 10 port <&"${MARKET[0]}" || { echo "demo: the market did not start" >&2; exit 1; }
+echo "marketsim listens on 127.0.0.1:$port (its request log: $world/market.log)"
+
+say "Making a HotSync installation in $hotsyncDir"
+"$bin/hotsync" install "$hotsyncDir" >/dev/null
+hs=$hotsyncDir/hotsync
+hh=("$hotsyncDir/handheld" --user "$user")
+"$hs" user add "$user" >/dev/null
+"$hs" set QVMZ QuoteHost "127.0.0.1:$port"
+"$hs" set QVMZ SplitHost "127.0.0.1:$port"
+"$hs" set QVMZ FundamentalsHost "127.0.0.1:$port"
+"$hs" conduit add QVMZ "$bin/dravolt.so" --directory Pellor >/dev/null
+echo "user $user; Dravolt registered for QVMZ; the market hosts point at 127.0.0.1:$port"
+
+say "The handheld: five stocks on two watch lists, one note"
+"${hh[@]}" rename-list 0 Tech
+"${hh[@]}" rename-list 1 Value
+for symbol in AAPL MSFT INTC; do "${hh[@]}" add-stock "$symbol" --list 0; done
+for symbol in IBM ORCL; do "${hh[@]}" add-stock "$symbol" --list 1; done
+# A note on a trading day a week or two back: a Wednesday.
+noteDate=$(date -d 'last wednesday -7 days' +%F)
+"${hh[@]}" note IBM "$noteDate" 'Breakout\non volume'
+echo "AAPL, MSFT, INTC on Tech; IBM, ORCL on Value (AAPL split 2 : 1 some 200 days ago); a note on IBM"
+
+say "HotSync"
+"$hs" sync "$user"
+
+say "What the handheld would chart: each stock's upload window, its newest bars with their averages and strength"
+"${hh[@]}" show daily --last 3
+
+say "Charts"
+"${hh[@]}" chart --all --out "$world/charts" >/dev/null
+echo "one picture a stock, and an index page: $world/charts/index.html"
+echo "the market's request log: $world/market.log ($(wc -l <"$world/market.log") requests)"
