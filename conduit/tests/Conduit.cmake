@@ -16,12 +16,14 @@ add_dependencies(conduit_tests dravolt hotsync handheld sync20 hslog20 condmgr i
                                pellorui)
 gtest_discover_tests(conduit_tests)
 
-# Whole HotSyncs against the real marketsim: bars, indicators, faults, the link, cancel.
+# Whole HotSyncs against the real marketsim: bars, indicators, faults, the link, cancel, a
+# real proxy.
 add_executable(conduit_price_tests
   ${CMAKE_CURRENT_LIST_DIR}/DravoltPricesTest.cpp
+  ${PROJECT_SOURCE_DIR}/stockdata/tests/CaptureServer.cpp
   ${PROJECT_SOURCE_DIR}/tools/market/tests/MarketProcess.cpp
 )
-target_link_libraries(conduit_price_tests PRIVATE stockdata palmpdb testsupport)
+target_link_libraries(conduit_price_tests PRIVATE stockdata palmpdb testsupport squidsupport)
 target_compile_definitions(conduit_price_tests PRIVATE
   HOTSYNC_PROGRAM="$<TARGET_FILE:hotsync>"
   DRAVOLT_CONDUIT="$<TARGET_FILE:dravolt>"

@@ -15,6 +15,8 @@
 
 #include "conduit/tests/DravoltInstallation.h"
 #include "stockdata/QuoteDate.h"
+#include "stockdata/tests/CaptureServer.h"
+#include "stockdata/tests/SquidProxy.h"
 #include "tools/market/tests/MarketProcess.h"
 
 namespace {
@@ -104,6 +106,12 @@ class DravoltPricesTest : public DravoltInstallation {
 
   int Requests() {
     return Exists("market.log") ? static_cast<int>(Lines(ReadFile("market.log"), "\n").size()) : 0;
+  }
+
+  void UseProxy(int port) {
+    Hotsync({"set", "QVMZ", "ProxyServer", "127.0.0.1"});
+    Hotsync({"set", "--dword", "QVMZ", "ProxyPort", std::to_string(port)});
+    Hotsync({"set", "--dword", "QVMZ", "UseProxy", "1"});
   }
 
   std::string CacheFile(const std::string& name) { return ReadFile("H/PellorTemp/" + name); }
@@ -285,6 +293,38 @@ TEST_F(DravoltPricesTest, CancelDuringTheDownloadsStopsTheStocksAfterIt) {
   EXPECT_FALSE(Contains(Log(), "Downloading data for 'ORCL'")) << Log();
   EXPECT_FALSE(Contains(ReadFile("market.log"), "symbol=ORCL")) << ReadFile("market.log");
   EXPECT_EQ(PcFile("stocks.txt"), stocks);
+}
+
+// Behind a real proxy that keeps the connection alive after each answer, every table still
+// comes in whole and at once.
+TEST_F(DravoltPricesTest, AHotSyncThroughARealProxyGetsEveryTable) {
+  StartMarket();
+  testsupport::SquidProxy squid;
+  UseProxy(squid.Port());
+  Handheld({"add-stock", "IBM"});
+  const auto started = std::chrono::steady_clock::now();
+  Sync();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_FALSE(Contains(Log(), "Error:")) << Log();
+  EXPECT_GT(BarsOf(*RecordOf(Database("daily"), "IBM")).size(), 360u);
+  EXPECT_GT(BarsOf(*RecordOf(Database("weekly"), "IBM")).size(), 150u);
+  // Everything went through the proxy: index and stock, tables and splits.
+  EXPECT_EQ(Count(squid.AccessLog(), "127.0.0.1:" + std::to_string(market_->Port())), 5)
+      << squid.AccessLog();
+}
+
+// A proxy that hangs up on every request costs the index its five attempts; the HotSync still
+// uploads every stock, without bars, and says why.
+TEST_F(DravoltPricesTest, AProxyThatClosesAtOnceEndsTheDownloadsQuickly) {
+  testsupport::CaptureServer proxy(testsupport::CaptureServer::Script{});
+  UseProxy(proxy.Port());
+  Handheld({"add-stock", "IBM"});
+  const auto started = std::chrono::steady_clock::now();
+  Sync();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_EQ(proxy.Connections(), 5);
+  EXPECT_TRUE(Contains(Log(), "[-1] Unable to download daily data for '^GSPC'")) << Log();
+  EXPECT_TRUE(BarsOf(*RecordOf(Database("daily"), "IBM")).empty());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -217,6 +218,48 @@ TEST_F(NotesFilesTest, AFileThatCannotBeReplacedKeepsItsOldContentAndTheOthersAr
   EXPECT_FALSE(Exists("missing"));
 }
 
+TEST_F(NotesFilesTest, AFileThatWouldNotChangeIsLeftAlone) {
+  StockList list;
+  StockList weekly;
+  AddStock(list, weekly, "IBM", 1);
+  list[0].notes.InsertAt(0, 1, Note(kValidDaily, 0, "two\nlines"));
+  const std::string written = "0 16777216\r\ntwo\r\nlines\r\n" + kEnd + "\r\n";
+  auto inode = [&](const std::string& name) {
+    struct stat status {};
+    return ::lstat(PathOf(name).c_str(), &status) == 0 ? status.st_ino : 0;
+  };
+
+  struct Case {
+    const char* what;
+    std::string before;  // empty: a link to a file holding the written bytes
+    bool replaced;
+  };
+  for (const Case& c : {
+           Case{"the same bytes", written, false},
+           Case{"the same text with bare line feeds", "0 16777216\ntwo\nlines\n" + kEnd + "\n",
+                true},
+           Case{"one byte more", written + "x", true},
+           Case{"one byte less", written.substr(1), true},
+           Case{"one byte other", "1" + written.substr(1), true},
+           Case{"a link to the same bytes", "", true},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(PathOf("Pellor/_IBMn.txt"));
+    if (c.before.empty()) {
+      WriteFile("target.txt", written);
+      std::filesystem::create_symlink(PathOf("target.txt"), PathOf("Pellor/_IBMn.txt"));
+    } else {
+      WriteFile("Pellor/_IBMn.txt", c.before);
+    }
+    const auto before = inode("Pellor/_IBMn.txt");
+    dravolt::WriteNotesFiles(Folder().c_str(), list);
+    EXPECT_EQ(inode("Pellor/_IBMn.txt") != before, c.replaced);
+    EXPECT_FALSE(std::filesystem::is_symlink(PathOf("Pellor/_IBMn.txt")));
+    EXPECT_EQ(ReadFile("Pellor/_IBMn.txt"), written);
+  }
+  EXPECT_EQ(ReadFile("target.txt"), written);
+}
+
 // ---- the handheld's "notes" database ------------------------------------------------------
 
 class NotesExchangeTest : public ConduitSandbox {
@@ -362,6 +405,38 @@ TEST_F(NotesExchangeTest, UploadWritesOneRecordAStockUnderItsDailyRecordId) {
   EXPECT_EQ(written.records[1].attributes, 0);
   EXPECT_EQ(written.records[1].data, RecordBytes({Note(kValidDaily, 0, "")}));
   EXPECT_NE(Log().find("[13] Unable to write to notes for CCC"), std::string::npos) << Log();
+}
+
+TEST_F(NotesExchangeTest, TheNotesFilesOfManyStocksKeepTheLinkTalking) {
+  // Each yield is an exchange with the handheld; the HotSync Manager counts them here.
+  static int yields;
+  yields = 0;
+  HotSyncSessionSetYieldHandler([](void*, uint16_t) { ++yields; }, nullptr);
+  constexpr int kStocks = 150;
+  for (int i = 0; i < kStocks; ++i) {
+    AddStock(Daily(), Weekly(), ("S" + std::to_string(i)).c_str(), static_cast<std::uint32_t>(i));
+    Daily()[i].notes.InsertAt(0, 1, Note(kValidDaily, 0, ""));
+  }
+  struct Pass {
+    const char* what;
+    void (*run)(const char*, StockList&);
+    int atLeast;
+  };
+  for (const Pass& pass : {
+           // Every file is new, and each replacement waits for the disk.
+           Pass{"first write", [](const char*f, StockList&l) { dravolt::WriteNotesFiles(f, l); },
+                kStocks - 1},
+           Pass{"reading", [](const char*f, StockList&l) { dravolt::ReadNotesFiles(f, l); },
+                kStocks / 64},
+           Pass{"unchanged write",
+                [](const char*f, StockList&l) { dravolt::WriteNotesFiles(f, l); }, kStocks / 64},
+       }) {
+    SCOPED_TRACE(pass.what);
+    yields = 0;
+    pass.run(UserFolder().c_str(), Daily());
+    EXPECT_GE(yields, pass.atLeast);
+  }
+  EXPECT_EQ(ReadFile("user/Pellor/_S149n.txt"), "0 16777216\r\n\r\n" + kEnd + "\r\n");
 }
 
 TEST_F(NotesExchangeTest, CanceledUploadLeavesTheHandheldUntouched) {

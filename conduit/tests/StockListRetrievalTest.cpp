@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "stockdata/PackedDate.h"
 #include "stockdata/StockEntry.h"
 #include "stockdata/StockList.h"
+#include "stockdata/TextFields.h"
 
 namespace dravolt {
 namespace {
@@ -227,6 +229,92 @@ TEST_F(StockListRetrievalTest, InsertStockKeepsBothListsParallel) {
   ExpectListsHold({"A", "AAPL", "ibm", "MSFT", "ZZZZ"});
   EXPECT_EQ(RecordIds(Context().dailyList), (std::vector<std::uint32_t>{9, 10, 7, 11, 8}));
   EXPECT_EQ(RecordIds(Context().weeklyList), (std::vector<std::uint32_t>{0, 20, 0, 21, 0}));
+}
+
+// What a stock should end as: its symbol and daily record id, and whether it goes.
+struct ExpectedStock {
+  std::string symbol;
+  std::uint32_t dailyId;
+  bool deleted = false;
+};
+
+// The designed rule, one new stock after the other: each goes before the first symbol that
+// sorts after it without regard to letter case, else at the end.
+void InsertOneByOne(std::vector<ExpectedStock>& list, const std::vector<ExpectedStock>& added) {
+  for (const ExpectedStock& stock : added) {
+    const auto place = std::find_if(list.begin(), list.end(), [&](const ExpectedStock& listed) {
+      return stockdata::CompareIgnoringCase(listed.symbol, stock.symbol) > 0;
+    });
+    list.insert(place, stock);
+  }
+}
+
+TEST_F(StockListRetrievalTest, ThousandsOfRecordsMergeAsOneRecordAtATimeWould) {
+  // The PC's list in no order, as a hand-edited stocks.txt or a BoW merge leaves it, with one
+  // symbol twice; the handheld's records in no order either.
+  std::mt19937 random(7);
+  std::vector<ExpectedStock> listed;
+  for (int i = 0; i < 600; ++i) listed.push_back({"L" + std::to_string(i * 919 % 1000), 0});
+  std::shuffle(listed.begin(), listed.end(), random);
+  listed.push_back(listed[10]);
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    listed[i].dailyId = static_cast<std::uint32_t>(1 + i);
+    AddStock(listed[i].symbol, listed[i].dailyId, static_cast<std::uint32_t>(5000 + i));
+  }
+
+  std::vector<palm::PdbRecord> records;
+  // Listed stocks changed on the handheld, re-added there under a new id (found by their symbol
+  // in another case), or deleted there.
+  for (std::size_t i = 0; i < 600; ++i) {
+    if (i % 3 == 0) records.push_back(Dirty(listed[i].dailyId, "any"));
+    if (i % 3 == 1) {
+      std::string otherCase = listed[i].symbol;
+      otherCase[0] = 'l';
+      listed[i].dailyId = static_cast<std::uint32_t>(9000 + i);
+      records.push_back(Dirty(listed[i].dailyId, otherCase));
+    }
+    if (i % 6 == 2) {
+      records.push_back(Deleted(listed[i].dailyId));
+      listed[i].deleted = true;
+    }
+  }
+  // New stocks in mixed case, sorting among the listed ones, before them all or after them all.
+  for (int i = 0; i < 900; ++i) {
+    const std::string number = std::to_string(i);
+    const std::string symbol = i % 3 == 0 ? "l" + number + "x" : (i % 3 == 1 ? "A" : "z") + number;
+    records.push_back(Dirty(static_cast<std::uint32_t>(2000 + i), symbol));
+  }
+  std::shuffle(records.begin(), records.end(), random);
+  // A new stock reported twice: the later record finds the stock the earlier one added.
+  const auto first = std::find_if(records.begin(), records.end(),
+                                  [](const palm::PdbRecord& r) { return r.uniqueId == 2001; });
+  records.insert(first + 1, Dirty(77777, "a1"));
+
+  std::vector<ExpectedStock> comingNew;
+  for (const palm::PdbRecord& record : records) {
+    if (record.uniqueId < 2000 || record.uniqueId >= 2900) continue;
+    const std::string symbol(reinterpret_cast<const char*>(record.data.data()) + 12);
+    comingNew.push_back({symbol, record.uniqueId == 2001 ? 77777u : record.uniqueId});
+  }
+  std::vector<ExpectedStock> expected = listed;
+  InsertOneByOne(expected, comingNew);
+  std::vector<std::string> symbols;
+  std::vector<std::uint32_t> dailyIds;
+  for (const ExpectedStock& stock : expected) {
+    if (stock.deleted) continue;
+    symbols.push_back(stock.symbol);
+    dailyIds.push_back(stock.dailyId);
+  }
+
+  PutDaily(records);
+  RetrieveStockList(Context());
+  ExpectListsHold(symbols);
+  EXPECT_EQ(RecordIds(Context().dailyList), dailyIds);
+  // The weekly entries came along: a new stock's has no record yet.
+  for (const StockEntry& weekly : Context().weeklyList) {
+    const bool listedBefore = weekly.symbol.view()[0] == 'L';
+    EXPECT_EQ(weekly.recordId != 0, listedBefore) << weekly.symbol.str();
+  }
 }
 
 TEST_F(StockListRetrievalTest, BadRecordsAreSkippedWithoutHarm) {
