@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <limits>
-#include <unordered_set>
 
 #include "platform/AtomicFile.h"
 #include "platform/ByteOrder.h"
@@ -63,18 +63,24 @@ struct Block {
 }  // namespace
 
 uint32_t PdbDatabase::NewUniqueId() {
-  std::unordered_set<uint32_t> used;
-  used.reserve(records.size());
-  for (const PdbRecord& record : records) used.insert(record.uniqueId & kUniqueIdMask);
-  uint32_t candidate = uniqueIdSeed & kUniqueIdMask;
-  // At most 65535 records are ever kept, so a free id turns up long before the space ends.
-  for (uint32_t tries = 0; tries <= kUniqueIdMask; ++tries) {
-    if (candidate == 0) candidate = 1;
-    if (used.count(candidate) == 0) {
-      uniqueIdSeed = (candidate + 1) & kUniqueIdMask;
-      return candidate;
-    }
-    candidate = (candidate + 1) & kUniqueIdMask;
+  // The answer is the first id from the seed on (wrapping past the top, never 0) that no record
+  // carries. With n records, one of the first n + 1 candidates is free, so one pass that marks
+  // the candidates in use among those finds it without a set of every id for each new record.
+  const uint32_t start = (uniqueIdSeed & kUniqueIdMask) == 0 ? 1 : uniqueIdSeed & kUniqueIdMask;
+  const std::size_t window = std::min<std::size_t>(records.size() + 1, kUniqueIdMask);
+  std::vector<bool> taken(window, false);
+  for (const PdbRecord& record : records) {
+    const uint32_t id = record.uniqueId & kUniqueIdMask;
+    if (id == 0) continue;
+    // How many candidates after the start this id comes, counting over the ids 1 to the top.
+    const uint32_t distance = id >= start ? id - start : kUniqueIdMask - (start - id);
+    if (distance < window) taken[distance] = true;
+  }
+  for (std::size_t distance = 0; distance < window; ++distance) {
+    if (taken[distance]) continue;
+    const uint32_t candidate = static_cast<uint32_t>((start - 1 + distance) % kUniqueIdMask) + 1;
+    uniqueIdSeed = (candidate + 1) & kUniqueIdMask;
+    return candidate;
   }
   return 0;
 }

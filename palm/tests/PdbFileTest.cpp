@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -280,6 +281,50 @@ TEST_F(PdbFileTest, NewUniqueIdsAreFreshAndNeverZero) {
   database.records.push_back({0, 4, 0, 0, {}});
   database.uniqueIdSeed = 3;
   EXPECT_EQ(database.NewUniqueId(), 5u);
+}
+
+TEST_F(PdbFileTest, NewUniqueIdSkipsARunOfIdsInUseAcrossTheTop) {
+  struct Case {
+    const char* what;
+    uint32_t seed;
+    uint32_t firstUsed;  // ids from here on, wrapping past the top to 1, are in use
+    uint32_t used;
+    uint32_t expected;
+  };
+  for (const Case& c : {
+           Case{"a run right at the seed", 100, 100, 3000, 3100},
+           Case{"a run after the seed", 100, 101, 3000, 100},
+           Case{"a run through the top", 0x00FFFF00, 0x00FFFF00, 0x300, 0x201},
+           Case{"every id up to the top", 0x00FFFFF0, 0x00FFFFF0, 0x10, 1},
+           // The high byte of a record id is no part of it.
+           Case{"a seed beyond 24 bits", 0x01000005, 5, 2, 7},
+       }) {
+    SCOPED_TRACE(c.what);
+    PdbDatabase database;
+    uint32_t id = c.firstUsed;
+    for (uint32_t i = 0; i < c.used; ++i) {
+      database.records.push_back({0, id, 0, 0, {}});
+      id = id == 0x00FFFFFF ? 1 : id + 1;
+    }
+    // The records in any order: the answer does not depend on it.
+    std::reverse(database.records.begin(), database.records.end());
+    database.uniqueIdSeed = c.seed;
+    EXPECT_EQ(database.NewUniqueId(), c.expected);
+    EXPECT_EQ(database.uniqueIdSeed, (c.expected + 1) & 0x00FFFFFF);
+  }
+
+  // A database that grows by one new record at a time gives each a new id.
+  PdbDatabase growing;
+  growing.uniqueIdSeed = 0x00FFFFFE;
+  for (uint32_t i = 0; i < 5000; ++i) {
+    growing.records.push_back({0, growing.NewUniqueId(), 0, 0, {}});
+  }
+  std::vector<uint32_t> ids;
+  for (const PdbRecord& record : growing.records) ids.push_back(record.uniqueId);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids.front(), 1u);
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  EXPECT_EQ(ids.back(), 0x00FFFFFFu);
 }
 
 TEST_F(PdbFileTest, CategoryBlocksOf276BytesOrMore) {
