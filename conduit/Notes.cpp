@@ -1,14 +1,21 @@
 #include "conduit/Notes.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "palm/HotSyncLog.h"
 #include "palm/SyncManager.h"
+#include "platform/StringFormat.h"
 #include "platform/SymbolFileName.h"
 #include "platform/TextFile.h"
 #include "stockdata/TextFields.h"
@@ -31,6 +38,18 @@ constexpr std::size_t kReadBufferSize = 65536;
 constexpr std::size_t kNotesLineSize = 256;  // lines of at most 255 characters
 constexpr std::size_t kMaxTextLength = kNoteTextSize - 1;
 constexpr std::string_view kHeaderDelimiters = " \t\n";
+
+// Stocks whose notes files are read or compared between two yields to the HotSync Manager:
+// thousands of stocks take longer than the link waits for the PC, a few dozen do not.
+constexpr int kStocksBetweenYields = 64;
+
+// Called once a stock in a loop over the stocks; every so often it yields, which is an exchange
+// with the handheld.
+void KeepLinkTalking(int& sinceYield) {
+  if (sinceYield++ < kStocksBetweenYields) return;
+  sinceYield = 1;
+  SyncYieldCycles(1);
+}
 
 // Notes cross the link as the handheld keeps them, so each is its bytes in their places.
 StockNote ReadNote(const std::uint8_t* bytes) {
@@ -142,16 +161,51 @@ void ReadNotesFile(const std::string& path, StockEntry& entry) {
   entry.SetNotes(run.Data(), run.Size());
 }
 
-bool WriteNotesFile(platform::TextWriter& out, const StockEntry& entry) {
+// The notes file's text, line feeds and all; a text-mode stream puts it on disk.
+void NotesFileText(const StockEntry& entry, std::string& text) {
+  text.clear();
   for (const StockNote& note : entry.notes) {
     // A text from the handheld may fill its field without a terminator.
-    const std::string_view text(note.text, ::strnlen(note.text, sizeof note.text));
-    if (!out.Print("%u %d\n", FileDateNumber(note), FileFlagsNumber(note))) return false;
-    if (!out.Write(text)) return false;
-    if ((text.empty() || text.back() != '\n') && !out.Write("\n")) return false;
-    if (!out.Print("%s\n", kEndOfNote)) return false;
+    const std::string_view noteText(note.text, ::strnlen(note.text, sizeof note.text));
+    text += platform::StringPrintf("%u %d\n", FileDateNumber(note), FileFlagsNumber(note));
+    text += noteText;
+    if (noteText.empty() || noteText.back() != '\n') text += '\n';
+    text += kEndOfNote;
+    text += '\n';
   }
-  return true;
+}
+
+// Whether the file is a regular file whose bytes are the text as a text-mode stream writes it
+// (every line feed as CR LF). Most notes do not change from one HotSync to the next, and
+// reading a file back costs far less than replacing it, which waits for the disk.
+bool HoldsText(const std::string& path, std::string_view text, std::string& bytes) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  const std::size_t size = text.size() + std::count(text.begin(), text.end(), '\n');
+  struct stat status {};
+  bool same = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+              static_cast<std::uintmax_t>(status.st_size) == size;
+  if (same) {
+    bytes.resize(size + 1);  // one more, so that a file grown meanwhile shows
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(descriptor, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    same = got == size;
+    for (std::size_t i = 0, at = 0; same && i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        same = bytes[at] == '\r' && bytes[at + 1] == '\n';
+        at += 2;
+      } else {
+        same = bytes[at++] == text[i];
+      }
+    }
+  }
+  ::close(descriptor);
+  return same;
 }
 
 }  // namespace
@@ -168,6 +222,8 @@ void RetrieveNotes(SyncContext& context) {
 
   std::vector<std::uint8_t> buffer(kReadBufferSize);
   std::vector<StockNote> run;
+  // Made at the first record: a first HotSync brings a notes record for every stock.
+  std::optional<stockdata::StockListIndex> stocks;
   for (;;) {
     SyncRawRecord record{};
     record.databaseHandle = context.openDatabase;
@@ -179,7 +235,8 @@ void RetrieveNotes(SyncContext& context) {
     if (result != 0) break;
     // The PC keeps the notes of a stock whose record the handheld deleted.
     if ((record.attributes & kSyncRecordDeleted) != 0) continue;
-    const int index = context.dailyList.FindByRecordId(record.recordId);
+    if (!stocks) stocks.emplace(context.dailyList);
+    const int index = stocks->FindByRecordId(record.recordId);
     if (index < 0) {
       LogAddEntry("Could not find stock that matches these notes", kActivityText, 1);
       continue;
@@ -238,15 +295,28 @@ void UploadNotes(SyncContext& context, const char* name, StockList& list) {
 }
 
 void ReadNotesFiles(const char* userFolder, StockList& dailyList) {
-  for (StockEntry& entry : dailyList) ReadNotesFile(NotesFileName(userFolder, entry).str(), entry);
+  int sinceYield = 0;
+  for (StockEntry& entry : dailyList) {
+    KeepLinkTalking(sinceYield);
+    ReadNotesFile(NotesFileName(userFolder, entry).str(), entry);
+  }
 }
 
 void WriteNotesFiles(const char* userFolder, const StockList& dailyList) {
+  std::string text;
+  std::string onDisk;
+  int sinceYield = 0;
   for (const StockEntry& entry : dailyList) {
+    KeepLinkTalking(sinceYield);
+    const std::string path = NotesFileName(userFolder, entry).str();
+    NotesFileText(entry, text);
+    if (HoldsText(path, text, onDisk)) continue;
     platform::TextWriter out;
     // A file that cannot be replaced keeps its old notes; the HotSync says nothing of it.
-    if (!out.Create(NotesFileName(userFolder, entry).str())) continue;
-    if (!WriteNotesFile(out, entry) || !out.Commit()) out.Abandon();
+    if (!out.Create(path)) continue;
+    if (!out.Write(text) || !out.Commit()) out.Abandon();
+    // Each replacement waits for the disk, so the link hears from the PC after every one.
+    sinceYield = kStocksBetweenYields;
   }
 }
 

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "conduit/Notes.h"
 #include "palm/HotSyncLog.h"
@@ -27,6 +29,7 @@ namespace {
 
 using stockdata::StockEntry;
 using stockdata::StockList;
+using stockdata::StockListIndex;
 
 using namespace stockdata::record;
 
@@ -111,11 +114,156 @@ void TakeHandheldFields(StockEntry& entry, const HandheldFields& fields) {
   entry.settingD = fields.settingD;
 }
 
-// A stock record the handheld reports as changed (or every record after an upgrade).
-void MergeStockRecord(SyncContext& context, const SyncRawRecord& record,
-                      const std::uint8_t* bytes) {
+// Where a new symbol goes: before the first entry whose symbol sorts after it.
+int SortedPlace(const StockList& list, std::string_view symbol) {
+  for (int i = 0; i < list.Size(); ++i) {
+    if (stockdata::CompareIgnoringCase(list[i].symbol.view(), symbol) > 0) return i;
+  }
+  return list.Size();
+}
+
+// Puts a stock into both lists at its sorted place; -1 when either list cannot grow (then it is
+// in neither, so the lists stay parallel).
+int InsertAtSortedPlace(SyncContext& context, const StockEntry& dailyEntry,
+                        const StockEntry& weeklyEntry) {
+  // The lists hold the same symbols in the same order, so one place serves both.
+  const int index = SortedPlace(context.dailyList, dailyEntry.symbol.view());
+  if (!context.dailyList.InsertAt(index, 1, dailyEntry)) return -1;
+  if (!context.weeklyList.InsertAt(index, 1, weeklyEntry)) {
+    context.dailyList.RemoveAt(index, 1);
+    return -1;
+  }
+  return index;
+}
+
+// Both lists while the handheld's records are merged into them. A first HotSync brings
+// thousands of records, so stocks are looked up in an index instead of a walk over the lists,
+// and the stocks new to the PC wait aside until the last record and then go to their sorted
+// places together, instead of each shifting the lists. A stock is known by its position: the
+// index it had in the lists, or for a new one the lists' size plus its number among the new.
+class StockListMerge {
+ public:
+  explicit StockListMerge(SyncContext& context)
+      : context_(context), listed_(context.dailyList.Size()), index_(context.dailyList) {}
+
+  StockEntry& Daily(int position) {
+    return position < listed_ ? context_.dailyList[position] : newDaily_[position - listed_];
+  }
+  StockEntry& Weekly(int position) {
+    return position < listed_ ? context_.weeklyList[position] : newWeekly_[position - listed_];
+  }
+
+  int FindByRecordId(std::uint32_t recordId) const { return index_.FindByRecordId(recordId); }
+  int FindBySymbol(std::string_view symbol) const { return index_.FindBySymbol(symbol); }
+
+  void SetDailyRecordId(int position, std::uint32_t recordId) {
+    StockEntry& entry = Daily(position);
+    index_.ChangeRecordId(position, entry.recordId, recordId);
+    entry.recordId = recordId;
+  }
+
+  // A stock new to the PC, as InsertStock makes it; its position, or -1 when there is no room.
+  int Add(std::string_view symbol, std::uint32_t recordId) {
+    const StockEntry dailyEntry(symbol, stockdata::kDailyKind, recordId, 0);
+    const StockEntry weeklyEntry(symbol, stockdata::kWeeklyKind, 0, 0);
+    if (!stockdata::AppendStock(newDaily_, &newWeekly_, dailyEntry, weeklyEntry)) return -1;
+    const int position = listed_ + newDaily_.Size() - 1;
+    index_.Add(position, dailyEntry.symbol.view(), recordId);
+    return position;
+  }
+
+  // Puts the new stocks into both lists where inserting them one after the other, each before
+  // the first entry that sorts after it, would have put them. Their symbols differ from every
+  // other symbol (else they would have been found), so a new stock lands just before the first
+  // listed entry greater than it, among the new stocks that land there, in sorted order.
+  void PlaceNewStocks() {
+    const int added = newDaily_.Size();
+    if (added == 0) return;
+    StockList& daily = context_.dailyList;
+    StockList& weekly = context_.weeklyList;
+    StockList mergedDaily;
+    StockList mergedWeekly;
+    if (!mergedDaily.SetSize(listed_ + added) || !mergedWeekly.SetSize(listed_ + added)) {
+      // Short of memory for both at once: one at a time, as far as the lists can grow.
+      for (int i = 0; i < added; ++i) InsertAtSortedPlace(context_, newDaily_[i], newWeekly_[i]);
+      newDaily_.RemoveAll();
+      newWeekly_.RemoveAll();
+      return;
+    }
+
+    auto greater = [](const StockEntry& a, const StockEntry& b) {
+      return stockdata::CompareIgnoringCase(a.symbol.view(), b.symbol.view()) > 0;
+    };
+    // The greatest symbol of each beginning of the list: the first listed entry greater than a
+    // symbol is the first place where that greatest one is.
+    std::vector<int> greatest(static_cast<std::size_t>(listed_));
+    for (int i = 0; i < listed_; ++i) {
+      greatest[i] = i == 0 || greater(daily[i], daily[greatest[i - 1]]) ? i : greatest[i - 1];
+    }
+    struct NewStock {
+      int place;  // the listed entry it goes before; listed_ for the end
+      int number;
+    };
+    std::vector<NewStock> order;
+    order.reserve(static_cast<std::size_t>(added));
+    for (int i = 0; i < added; ++i) {
+      const auto first = std::partition_point(greatest.begin(), greatest.end(), [&](int g) {
+        return !greater(daily[g], newDaily_[i]);
+      });
+      order.push_back({static_cast<int>(first - greatest.begin()), i});
+    }
+    std::sort(order.begin(), order.end(), [&](const NewStock& a, const NewStock& b) {
+      if (a.place != b.place) return a.place < b.place;
+      return greater(newDaily_[b.number], newDaily_[a.number]);
+    });
+
+    int out = 0;
+    auto next = order.begin();
+    for (int i = 0; i <= listed_; ++i) {
+      for (; next != order.end() && next->place == i; ++next, ++out) {
+        mergedDaily[out] = std::move(newDaily_[next->number]);
+        mergedWeekly[out] = std::move(newWeekly_[next->number]);
+      }
+      if (i == listed_) break;
+      mergedDaily[out] = std::move(daily[i]);
+      mergedWeekly[out] = std::move(weekly[i]);
+      ++out;
+    }
+    daily = std::move(mergedDaily);
+    weekly = std::move(mergedWeekly);
+    newDaily_.RemoveAll();
+    newWeekly_.RemoveAll();
+  }
+
+ private:
+  SyncContext& context_;
+  const int listed_;
+  StockListIndex index_;
+  StockList newDaily_;
+  StockList newWeekly_;
+};
+
+// Takes the stocks marked deleted out of both lists in one pass, keeping the order of the rest.
+void RemoveDeletedStocks(SyncContext& context) {
   StockList& daily = context.dailyList;
   StockList& weekly = context.weeklyList;
+  int kept = 0;
+  for (int n = 0; n < daily.Size(); ++n) {
+    if (daily[n].category == -1) continue;
+    if (kept != n) {
+      daily[kept] = std::move(daily[n]);
+      weekly[kept] = std::move(weekly[n]);
+    }
+    ++kept;
+  }
+  const int removed = daily.Size() - kept;
+  daily.RemoveAt(kept, removed);
+  weekly.RemoveAt(kept, removed);
+}
+
+// A stock record the handheld reports as changed (or every record after an upgrade).
+void MergeStockRecord(StockListMerge& lists, const SyncRawRecord& record,
+                      const std::uint8_t* bytes) {
   if (record.recordSize < stockdata::kRecordHeaderSize) {
     LogAddFormattedEntry(kActivityText, 0,
                          "Skipped a stock record of %u bytes: too short to be a stock",
@@ -127,19 +275,19 @@ void MergeStockRecord(SyncContext& context, const SyncRawRecord& record,
       std::string_view(symbolBytes, ::strnlen(symbolBytes, stockdata::kSymbolSize)));
 
   // Id 0 is what a stock not yet on the handheld carries, so it names no stock here.
-  int index = record.recordId != 0 ? daily.FindByRecordId(record.recordId) : -1;
-  if (index < 0) {
+  int position = record.recordId != 0 ? lists.FindByRecordId(record.recordId) : -1;
+  if (position < 0) {
     if (symbol.empty()) return;
-    index = daily.FindBySymbol(symbol.view());
-    if (index >= 0) {
-      daily[index].recordId = record.recordId;
+    position = lists.FindBySymbol(symbol.view());
+    if (position >= 0) {
+      lists.SetDailyRecordId(position, record.recordId);
     } else {
-      index = InsertStock(context, symbol.view(), record.recordId);
-      if (index < 0) return;
+      position = lists.Add(symbol.view(), record.recordId);
+      if (position < 0) return;
     }
   }
 
-  daily[index].fromBow = 0;
+  lists.Daily(position).fromBow = 0;
   HandheldFields fields{};
   // The Sync Manager answers 0-15; anything else is no watch list the handheld has.
   fields.category = record.category >= 0 && record.category <= kLastCategory ? record.category : 0;
@@ -157,16 +305,8 @@ void MergeStockRecord(SyncContext& context, const SyncRawRecord& record,
   }
   fields.kindBits =
       static_cast<std::uint16_t>((flagWord & stockdata::kHandheldFlagBits) | handheldValue);
-  TakeHandheldFields(daily[index], fields);
-  TakeHandheldFields(weekly[index], fields);
-}
-
-// Where a new symbol goes: before the first entry whose symbol sorts after it.
-int SortedPlace(const StockList& list, std::string_view symbol) {
-  for (int i = 0; i < list.Size(); ++i) {
-    if (stockdata::CompareIgnoringCase(list[i].symbol.view(), symbol) > 0) return i;
-  }
-  return list.Size();
+  TakeHandheldFields(lists.Daily(position), fields);
+  TakeHandheldFields(lists.Weekly(position), fields);
 }
 
 }  // namespace
@@ -207,6 +347,7 @@ void RetrieveStockList(SyncContext& context) {
     if (SyncGetAPIVersion(&major, &minor) == 0 && (major > 2 || (major == 2 && minor > 0))) {
       record.bufferCapacity = kHeaderCapacity;
     }
+    StockListMerge lists(context);
     for (;;) {
       record.category = kSyncAllCategories;
       const bool everyRecord = context.upgraded != 0 || context.noPcStockList != 0;
@@ -214,36 +355,23 @@ void RetrieveStockList(SyncContext& context) {
           everyRecord ? SyncReadNextRecInCategory(&record) : SyncReadNextModifiedRec(&record);
       if (result != 0) break;
       if ((record.attributes & kSyncRecordDeleted) != 0) {
-        const int index =
-            record.recordId != 0 ? context.dailyList.FindByRecordId(record.recordId) : -1;
-        if (index >= 0) context.dailyList[index].category = context.weeklyList[index].category = -1;
+        const int position = record.recordId != 0 ? lists.FindByRecordId(record.recordId) : -1;
+        if (position >= 0) lists.Daily(position).category = lists.Weekly(position).category = -1;
       } else {
-        MergeStockRecord(context, record, buffer.get());
+        MergeStockRecord(lists, record, buffer.get());
       }
     }
+    lists.PlaceNewStocks();
   }
   context.CloseDatabase();
 
-  for (int n = context.dailyList.Size() - 1; n >= 0; --n) {
-    if (context.dailyList[n].category == -1) {
-      context.dailyList.RemoveAt(n, 1);
-      context.weeklyList.RemoveAt(n, 1);
-    }
-  }
+  RemoveDeletedStocks(context);
   RetrieveNotes(context);
 }
 
 int InsertStock(SyncContext& context, std::string_view symbol, std::uint32_t recordId) {
-  const StockEntry dailyEntry(symbol, stockdata::kDailyKind, recordId, 0);
-  const StockEntry weeklyEntry(symbol, stockdata::kWeeklyKind, 0, 0);
-  // The lists hold the same symbols in the same order, so one place serves both.
-  const int index = SortedPlace(context.dailyList, dailyEntry.symbol.view());
-  if (!context.dailyList.InsertAt(index, 1, dailyEntry)) return -1;
-  if (!context.weeklyList.InsertAt(index, 1, weeklyEntry)) {
-    context.dailyList.RemoveAt(index, 1);
-    return -1;
-  }
-  return index;
+  return InsertAtSortedPlace(context, StockEntry(symbol, stockdata::kDailyKind, recordId, 0),
+                             StockEntry(symbol, stockdata::kWeeklyKind, 0, 0));
 }
 
 }  // namespace dravolt

@@ -1,5 +1,7 @@
 #include "stockdata/StockList.h"
 
+#include <climits>
+
 #include "stockdata/TextFields.h"
 
 namespace stockdata {
@@ -27,6 +29,46 @@ bool AppendStock(StockList& daily, StockList* weekly, const StockEntry& dailyEnt
     return false;
   }
   return true;
+}
+
+StockListIndex::StockListIndex(const StockList& list) {
+  bySymbol_.reserve(static_cast<std::size_t>(list.Size()));
+  for (int i = 0; i < list.Size(); ++i) Add(i, list[i].symbol.view(), list[i].recordId);
+}
+
+int StockListIndex::FindByRecordId(std::uint32_t recordId) const {
+  const auto found = byRecordId_.lower_bound({recordId, INT_MIN});
+  return found != byRecordId_.end() && found->first == recordId ? found->second : -1;
+}
+
+int StockListIndex::FindBySymbol(std::string_view symbol) const {
+  const auto found = bySymbol_.find(std::string(symbol));
+  return found != bySymbol_.end() ? found->second : -1;
+}
+
+void StockListIndex::Add(int position, std::string_view symbol, std::uint32_t recordId) {
+  byRecordId_.insert({recordId, position});
+  // An earlier entry of the same symbol stays the one found.
+  bySymbol_.emplace(std::string(symbol), position);
+}
+
+void StockListIndex::ChangeRecordId(int position, std::uint32_t from, std::uint32_t to) {
+  byRecordId_.erase({from, position});
+  byRecordId_.insert({to, position});
+}
+
+std::size_t StockListIndex::CaseBlindHash::operator()(std::string_view text) const {
+  // FNV-1a over the letters in one case, so that texts equal without regard to case meet.
+  std::uint64_t hash = 14695981039346656037u;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    hash = (hash ^ byte) * 1099511628211u;
+  }
+  return static_cast<std::size_t>(hash);
+}
+
+bool StockListIndex::CaseBlindEqual::operator()(std::string_view a, std::string_view b) const {
+  return EqualsIgnoringCase(a, b);
 }
 
 }  // namespace stockdata

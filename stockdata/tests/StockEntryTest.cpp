@@ -285,6 +285,45 @@ TEST(StockListTest, FindByRecordIdAndSymbol) {
   EXPECT_EQ(empty.FindBySymbol("AAPL"), -1);
 }
 
+TEST(StockListTest, TheIndexAnswersAsTheListDoesAndFollowsWhatItIsTold) {
+  StockList list;
+  ASSERT_TRUE(AppendStock(list, nullptr, StockEntry("^GSPC", kDailyKind, 0, 0), StockEntry()));
+  ASSERT_TRUE(AppendStock(list, nullptr, StockEntry("AAPL", kDailyKind, 7, 0), StockEntry()));
+  ASSERT_TRUE(AppendStock(list, nullptr, StockEntry("ibm", kDailyKind, 9, 0), StockEntry()));
+  ASSERT_TRUE(AppendStock(list, nullptr, StockEntry("IBM", kDailyKind, 7, 0), StockEntry()));
+  StockListIndex index(list);
+  for (const std::uint32_t id : {0u, 7u, 8u, 9u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(index.FindByRecordId(id), list.FindByRecordId(id)) << id;
+  }
+  for (const char* symbol : {"aapl", "AAPL", "^gspc", "IBM", "Ibm", "AAP", "AAPLX", "MSFT", ""}) {
+    EXPECT_EQ(index.FindBySymbol(symbol), list.FindBySymbol(symbol)) << symbol;
+  }
+
+  // The first of an id changes when its entry takes another id; the new id finds it.
+  index.ChangeRecordId(1, 7, 12);
+  EXPECT_EQ(index.FindByRecordId(7), 3);
+  EXPECT_EQ(index.FindByRecordId(12), 1);
+  index.ChangeRecordId(3, 7, 0);
+  EXPECT_EQ(index.FindByRecordId(7), -1);
+  EXPECT_EQ(index.FindByRecordId(0), 0);
+
+  // An added entry is found under its id and symbol; an earlier symbol stays the one found.
+  index.Add(4, "Msft", 30);
+  index.Add(5, "aapl", 31);
+  EXPECT_EQ(index.FindBySymbol("MSFT"), 4);
+  EXPECT_EQ(index.FindByRecordId(30), 4);
+  EXPECT_EQ(index.FindBySymbol("AAPL"), 1);
+  EXPECT_EQ(index.FindByRecordId(31), 5);
+
+  // Bytes above 0x7F have no case; only ASCII letters are folded.
+  StockList accented;
+  ASSERT_TRUE(
+      AppendStock(accented, nullptr, StockEntry("\xC9TAT", kDailyKind, 1, 0), StockEntry()));
+  const StockListIndex accentedIndex(accented);
+  EXPECT_EQ(accentedIndex.FindBySymbol("\xC9tat"), 0);
+  EXPECT_EQ(accentedIndex.FindBySymbol("\xE9tat"), -1);
+}
+
 TEST(StockListTest, AppendStockKeepsTheListsParallel) {
   StockList daily;
   StockList weekly;
