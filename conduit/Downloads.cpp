@@ -1,7 +1,8 @@
 #include "conduit/Downloads.h"
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -95,6 +96,38 @@ class Downloader {
   int splitCount_ = 0;
 };
 
+// The worker's end, which the keep-alive loop waits for between two exchanges with the handheld,
+// so the HotSync goes on as soon as the downloads are done rather than after a whole pause.
+class WorkerEnd {
+ public:
+  void Signal() {
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    endedSignal_.notify_all();
+  }
+
+  // True once the worker has ended. Waits at most the pause: for real on the system clock, or
+  // by the clock's own sleep on a test clock, which moves time at once.
+  bool WaitFor(platform::Milliseconds pause) {
+    std::unique_lock lock(mutex_);
+    if (ended_) return true;
+    if (platform::SystemClockInForce()) {
+      return endedSignal_.wait_for(lock, pause, [this] { return ended_; });
+    }
+    lock.unlock();
+    platform::CurrentClock().Sleep(pause);
+    lock.lock();
+    return ended_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable endedSignal_;
+  bool ended_ = false;
+};
+
 enum class StockOutcome { kDone, kFailed, kCanceled };
 
 // One stock's downloads. A stock whose data cannot be had keeps no bars of the kind that failed
@@ -163,22 +196,22 @@ void RunDownloads(SyncContext& context) {
   // Without a cache folder there is nowhere to keep the tables; its absence is logged already.
   if (context.cacheFolder.empty()) return;
 
-  std::atomic<bool> finished{false};
+  WorkerEnd end;
   std::thread worker;
   try {
-    worker = std::thread([&context, &finished] {
+    worker = std::thread([&context, &end] {
       DownloadAll(context);
-      finished.store(true);
+      end.Signal();
     });
   } catch (const std::system_error&) {
     return;  // no thread, no downloads: the stocks go to the handheld without bars
   }
-  platform::Clock& clock = platform::CurrentClock();
-  while (!finished.load()) {
+  bool ended = false;
+  while (!ended) {
     std::int32_t handheldTime = 0;
     SyncReadSysDateTime(&handheldTime);
     SyncYieldCycles(kKeepAliveYieldCycles);
-    clock.Sleep(platform::Milliseconds(kKeepAliveMilliseconds));
+    ended = end.WaitFor(platform::Milliseconds(kKeepAliveMilliseconds));
   }
   worker.join();
 }
