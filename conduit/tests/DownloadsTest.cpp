@@ -2,6 +2,7 @@
 // sandboxed HotSync's cache folder, and RunDownloads' keep-alive loop and cancel test.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -81,8 +82,11 @@ class DownloadsTest : public testing::ConduitSandbox {
     }
   }
 
-  // The symbols the market was asked for, in order, one entry a request of that kind.
+  // The symbols the market was asked for, in order, one entry a request of that kind. The client
+  // is done once it has the whole answer, before the market logs it and closes, so the market is
+  // stopped first: it logs every answer before it ends.
   std::vector<std::string> Requested(const std::string& kind) {
+    market_->Stop(SIGTERM);
     std::vector<std::string> symbols;
     for (const std::string& line : markettest::Lines(ReadFile("market.log"))) {
       if (line.find(" kind=" + kind + " ") == std::string::npos) continue;
