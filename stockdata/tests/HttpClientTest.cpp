@@ -19,30 +19,18 @@
 #include "stockdata/PageReader.h"
 #include "stockdata/QuoteTableReader.h"
 #include "stockdata/tests/CaptureServer.h"
+#include "stockdata/tests/RequestBytes.h"
 #include "stockdata/tests/SquidProxy.h"
 
 namespace stockdata {
 namespace {
 
+using testsupport::RequestBytes;
+
 using testsupport::CaptureServer;
 using namespace std::chrono_literals;
 
 constexpr char kReply[] = "HTTP/1.0 200 OK\r\nContent-Type: text/csv\r\n\r\nDate,Open\r\n";
-
-// The request exactly as it must appear on the wire.
-std::string RequestBytes(const std::string& target, const std::string& host) {
-  return "GET " + target +
-         " HTTP/1.0\r\n"
-         "Accept: image/gif, image/x-bitmap, image/jpeg, image/pjpeg, "
-         "application/vnd.ms-powerpoint, application/vnd.ms-excel, application/msword, "
-         "application/x-comet, */*\r\n"
-         "Accept-Language: en\r\n"
-         "Cache-Control: no-cache\r\n"
-         "Proxy-Connection: Keep-Alive\r\n"
-         "User-Agent: Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt; DTS Agent;)\r\n"
-         "Host: " +
-         host + "\r\n\r\n";
-}
 
 CaptureServer::Script Replying(std::vector<std::string> chunks) {
   CaptureServer::Script script;

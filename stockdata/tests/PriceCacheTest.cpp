@@ -12,9 +12,12 @@
 #include "stockdata/StockEntry.h"
 #include "stockdata/tests/CaptureServer.h"
 #include "stockdata/tests/DownloadFixture.h"
+#include "stockdata/tests/RequestBytes.h"
 
 namespace stockdata {
 namespace {
+
+using testsupport::RequestBytes;
 
 using testsupport::CaptureServer;
 using namespace std::chrono_literals;
@@ -42,20 +45,6 @@ std::string CacheBytes(const std::string& table) {
     start = end == std::string::npos ? table.size() : end + 1;
   }
   return bytes;
-}
-
-std::string RequestBytes(const std::string& target, const std::string& host) {
-  return "GET " + target +
-         " HTTP/1.0\r\n"
-         "Accept: image/gif, image/x-bitmap, image/jpeg, image/pjpeg, "
-         "application/vnd.ms-powerpoint, application/vnd.ms-excel, application/msword, "
-         "application/x-comet, */*\r\n"
-         "Accept-Language: en\r\n"
-         "Cache-Control: no-cache\r\n"
-         "Proxy-Connection: Keep-Alive\r\n"
-         "User-Agent: Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt; DTS Agent;)\r\n"
-         "Host: " +
-         host + "\r\n\r\n";
 }
 
 class PriceCacheTest : public DownloadTest {
