@@ -14,8 +14,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: hotsync [--dir DIR] COMMAND [ARGUMENTS]\n"
     "\n"
-    "The installation is DIR, else $PALM_HOTSYNC_DIR, else the one 'hotsync install' recorded.\n"
-    "\n"
+    "Commands:\n"
     "  install DIR                          make (or update) a HotSync installation in DIR\n"
     "  user add NAME                        add a HotSync user\n"
     "  users                                list the HotSync users\n"
@@ -31,7 +30,24 @@ constexpr const char* kUsage =
     "  configure NAME CREATOR               run the conduit's configuration for the user\n"
     "  run [--foreground]                   start the HotSync Manager in the background\n"
     "  stop                                 stop the HotSync Manager\n"
-    "  status                               say whether the manager runs and who is syncing\n";
+    "  status                               say whether the manager runs and who is syncing\n"
+    "\n"
+    "Options:\n"
+    "  --dir DIR      the HotSync installation to use\n"
+    "  --help         show this text\n"
+    "  --version      show the version\n"
+    "\n"
+    "The installation is DIR; else the one this program is part of (a program inside an\n"
+    "installation uses it); else $PALM_HOTSYNC_DIR; else the one 'hotsync install' recorded in\n"
+    "~/.config/palm-hotsync/location.\n"
+    "\n"
+    "Environment:\n"
+    "  PALM_HOTSYNC_DIR   the installation, when neither --dir nor the program's folder is one\n"
+    "  PELLOR_UI          'headless' keeps the conduits' windows off any display\n"
+    "  PELLOR_UI_SCRIPT   a file of window actions that plays the user (see platform/ui)\n"
+    "\n"
+    "Exit status: 0 done; 1 failed (for sync: a conduit failed or logged an error, the link\n"
+    "dropped or a queued file was refused); 2 bad arguments.\n";
 
 }  // namespace
 
@@ -52,8 +68,7 @@ int UsageError(const char* format, ...) {
   va_start(arguments, format);
   std::vfprintf(stderr, format, arguments);
   va_end(arguments);
-  std::fputs("\n\n", stderr);
-  PrintUsage(stderr);
+  std::fputs("\nTry 'hotsync --help'.\n", stderr);
   return kExitUsage;
 }
 

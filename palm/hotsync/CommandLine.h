@@ -25,7 +25,7 @@ struct Invocation {
 void PrintUsage(std::FILE* stream);
 // "hotsync: " + the message on standard error.
 void PrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// The message and the usage text on standard error; answers kExitUsage.
+// "hotsync: " + the message and a pointer to --help on standard error; answers kExitUsage.
 int UsageError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The installation of every command but install (--dir, $PALM_HOTSYNC_DIR, the record); prints

@@ -1,6 +1,7 @@
 // hotsync conduit add | list | remove: what a conduit's installer does through the Conduit
 // Manager (register the creator, name its library and its folder in each user's directory).
 #include "palm/hotsync/Commands.h"
+#include "palm/hotsync/ConduitLibrary.h"
 #include "palm/store/Store.h"
 
 namespace palm::hotsync {
@@ -31,8 +32,17 @@ int AddConduit(const std::string& hotSyncDir, std::vector<std::string> words) {
     return kExitFailure;
   }
   const std::string path = AbsolutePath(words[3]);
-  bool duplicate = false;
   std::string error;
+  // The manager loads it at every HotSync: what cannot be loaded, or lacks the exports, is
+  // refused now rather than failing every HotSync after.
+  {
+    ConduitLibrary library;
+    if (!library.LoadFile(path, error) || !library.IsConduit(error)) {
+      PrintError("cannot register %s: %s", path.c_str(), error.c_str());
+      return kExitFailure;
+    }
+  }
+  bool duplicate = false;
   const bool saved = UpdateStore(
       hotSyncDir,
       [&](Store& store) {

@@ -14,13 +14,27 @@ bool ConduitLibrary::Load(const Store& store, const std::string& creator, std::s
     error = "no conduit library is registered for " + creator;
     return false;
   }
-  path_ = value->text;
+  return LoadFile(value->text, error);
+}
+
+bool ConduitLibrary::LoadFile(const std::string& path, std::string& error) {
+  path_ = path;
   dlerror();
   handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
     const char* reason = dlerror();
     error = reason != nullptr ? reason : "cannot load " + path_;
     return false;
+  }
+  return true;
+}
+
+bool ConduitLibrary::IsConduit(std::string& error) {
+  for (const char* name : {"OpenConduit", "GetConduitName"}) {
+    if (Find(name, error) == nullptr) {
+      error = path_ + " is no conduit: it has no " + name;
+      return false;
+    }
   }
   return true;
 }

@@ -17,6 +17,10 @@ class ConduitLibrary {
   // Loads the library registered as the creator's "Conduit" value; false with the reason
   // (dlerror's text when the loader refused it).
   bool Load(const Store& store, const std::string& creator, std::string& error);
+  // Loads the library at this path; false with the reason.
+  bool LoadFile(const std::string& path, std::string& error);
+  // True when the loaded library has the exports the manager calls; false with the one missing.
+  bool IsConduit(std::string& error);
   // The export, or null with dlerror's text.
   void* Find(const char* name, std::string& error);
   const std::string& Path() const { return path_; }

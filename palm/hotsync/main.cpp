@@ -1,4 +1,5 @@
 // hotsync: the HotSync Manager's command line.
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -16,11 +17,16 @@ int main(int argc, char** argv) {
     } else if (!optionsEnded && (word == "--help" || word == "-h")) {
       PrintUsage(stdout);
       return kExitOk;
+    } else if (!optionsEnded && word == "--version") {
+      std::printf("hotsync (Pellor desktop) %s\n", PELLOR_VERSION);
+      return kExitOk;
     } else if (!optionsEnded && word == "--dir") {
       if (i + 1 >= argc) return UsageError("--dir needs a folder");
       invocation.dirOption = argv[++i];
     } else if (!optionsEnded && word.starts_with("--dir=")) {
       invocation.dirOption = std::string(word.substr(6));
+    } else if (!optionsEnded && invocation.words.empty() && word.starts_with("-")) {
+      return UsageError("unknown option %s", argv[i]);
     } else {
       invocation.words.emplace_back(word);
     }

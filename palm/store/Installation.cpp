@@ -75,12 +75,28 @@ bool RecordInstallation(std::string_view folder, std::string& error) {
   return true;
 }
 
+// The folder of the running program when it is an installation, else empty.
+std::string OwnInstallation() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return std::string();
+  path[length] = '\0';
+  std::string folder(path);
+  folder.erase(folder.rfind('/') + 1);
+  return IsInstallation(folder) ? folder : std::string();
+}
+
 bool FindInstallation(const char* dirOption, std::string& folder, std::string& error) {
   std::string candidate;
   std::string source;
   if (dirOption != nullptr && dirOption[0] != '\0') {
     candidate = dirOption;
     source = "--dir";
+  } else if (std::string own = OwnInstallation(); !own.empty()) {
+    // A program inside an installation (a copy included) acts on that one, as the Conduit
+    // Manager finds the manager beside itself.
+    candidate = own;
+    source = "the program's folder";
   } else if (const char* env = std::getenv("PALM_HOTSYNC_DIR"); env != nullptr && env[0] != '\0') {
     candidate = env;
     source = "$PALM_HOTSYNC_DIR";

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -174,6 +175,15 @@ class HotSyncTest : public testsupport::Sandbox {
     ASSERT_EQ(added.status, 0) << Describe(added);
   }
 
+  // A registration whose library is no longer what was registered (moved, replaced, damaged):
+  // hotsync conduit add refuses such a path, so a good one is registered and then changed.
+  void RegisterThenReplace(const std::string& creator, const std::string& path,
+                           const std::string& directory) {
+    AddConduit(creator, TEST_CONDUIT, directory);
+    const Outcome changed = Hotsync({"set", creator, "Conduit", path});
+    ASSERT_EQ(changed.status, 0) << Describe(changed);
+  }
+
   // Alice with the test conduit for "TEST" in her folder "Test", and her script.
   void PrepareAlice(const std::string& script) {
     AddUser("Alice");
@@ -255,7 +265,13 @@ TEST_F(HotSyncTest, InstallRefusesAFolderInUseAndAProgramThatIsMissing) {
 TEST_F(HotSyncTest, UsageAndTheInstallationTheCommandsFind) {
   const Outcome help = Hotsync({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(Contains(help.out, "usage: hotsync")) << help.out;
+  for (const char* part : {"usage: hotsync", "Commands:", "Options:", "PALM_HOTSYNC_DIR",
+                           "PELLOR_UI", "PELLOR_UI_SCRIPT", "Exit status:"}) {
+    EXPECT_TRUE(Contains(help.out, part)) << part;
+  }
+  const Outcome version = Hotsync({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(Contains(version.out, "hotsync (Pellor desktop) ")) << version.out;
 
   for (const std::vector<std::string>& bad : {std::vector<std::string>{},
                                               {"frobnicate"},
@@ -263,28 +279,42 @@ TEST_F(HotSyncTest, UsageAndTheInstallationTheCommandsFind) {
                                               {"sync"},
                                               {"link-timeout", "1", "2"},
                                               {"run", "--fast"},
+                                              {"--frobnicate"},
                                               {"install"}}) {
     const Outcome outcome = Hotsync(bad);
     EXPECT_EQ(outcome.status, 2) << Describe(outcome);
-    EXPECT_TRUE(Contains(outcome.err, "usage: hotsync")) << outcome.err;
+    EXPECT_TRUE(Contains(outcome.err, "hotsync: ")) << outcome.err;
+    EXPECT_TRUE(Contains(outcome.err, "Try 'hotsync --help'.")) << outcome.err;
   }
 
-  // --dir comes before $PALM_HOTSYNC_DIR, which comes before the recorded location.
+  // --dir comes before $PALM_HOTSYNC_DIR, which comes before the recorded location, for a
+  // program outside any installation (the build's own).
   const Outcome second = Run({HOTSYNC_PROGRAM, "install", PathOf("Second")});
   ASSERT_EQ(second.status, 0) << Describe(second);  // now the recorded one
-  AddUser("InSecond");
-  const std::string first = hotSyncDir_ + "hotsync";
+  ASSERT_EQ(Run({PathOf("Second/hotsync"), "user", "add", "InSecond"}).status, 0);
+  const std::string outside = HOTSYNC_PROGRAM;
   EXPECT_EQ(
-      Run({first, "--dir", hotSyncDir_, "users"}, {"PALM_HOTSYNC_DIR=" + PathOf("Second")}).out,
+      Run({outside, "--dir", hotSyncDir_, "users"}, {"PALM_HOTSYNC_DIR=" + PathOf("Second")}).out,
       "");
-  EXPECT_EQ(Run({first, "users"}, {"PALM_HOTSYNC_DIR=" + PathOf("Second")}).out, "InSecond\n");
-  EXPECT_EQ(Run({first, "users"}, {"PALM_HOTSYNC_DIR=" + hotSyncDir_}).out, "");
+  EXPECT_EQ(Run({outside, "users"}, {"PALM_HOTSYNC_DIR=" + PathOf("Second")}).out, "InSecond\n");
+  EXPECT_EQ(Run({outside, "users"}, {"PALM_HOTSYNC_DIR=" + hotSyncDir_}).out, "");
+  EXPECT_EQ(Run({outside, "users"}).out, "InSecond\n");
 
-  const Outcome nowhere = Run({first, "users"}, {"PALM_HOTSYNC_DIR=" + PathOf("home")});
+  // A program inside an installation uses it before anything else but --dir, so a copied
+  // installation acts on itself.
+  const std::string first = hotSyncDir_ + "hotsync";
+  EXPECT_EQ(Run({first, "users"}, {"PALM_HOTSYNC_DIR=" + PathOf("Second")}).out, "");
+  std::filesystem::copy(hotSyncDir_, PathOf("Copy"), std::filesystem::copy_options::recursive);
+  EXPECT_EQ(Run({PathOf("Copy/hotsync"), "user", "add", "InCopy"}).status, 0);
+  EXPECT_EQ(Run({PathOf("Copy/hotsync"), "users"}).out, "InCopy\n");
+  EXPECT_EQ(Run({first, "users"}).out, "");
+  EXPECT_EQ(Run({first, "--dir", PathOf("Copy"), "users"}).out, "InCopy\n");
+
+  const Outcome nowhere = Run({outside, "users"}, {"PALM_HOTSYNC_DIR=" + PathOf("home")});
   EXPECT_EQ(nowhere.status, 1);
   EXPECT_TRUE(Contains(nowhere.err, "not a HotSync installation")) << nowhere.err;
   ASSERT_EQ(unlink(PathOf("home/.config/palm-hotsync/location").c_str()), 0);
-  const Outcome unrecorded = Run({first, "users"});
+  const Outcome unrecorded = Run({outside, "users"});
   EXPECT_EQ(unrecorded.status, 1);
   EXPECT_TRUE(Contains(unrecorded.err, "hotsync install")) << unrecorded.err;
 }
@@ -310,6 +340,8 @@ TEST_F(HotSyncTest, UsersAreAddedOnceWithTheirFolders) {
 
 TEST_F(HotSyncTest, ConduitsAreRegisteredListedAndRemoved) {
   // A relative path is made absolute from the folder hotsync runs in.
+  std::filesystem::create_directories(PathOf("lib"));
+  std::filesystem::copy_file(TEST_CONDUIT, PathOf("lib/dravolt.so"));
   char* previous = getcwd(nullptr, 0);
   ASSERT_EQ(chdir(Root().c_str()), 0);
   const Outcome added =
@@ -339,11 +371,14 @@ TEST_F(HotSyncTest, ConduitsAreRegisteredListedAndRemoved) {
     const char* says;
   };
   for (const Refused& refused :
-       std::vector<Refused>{{{"add", "QVMZ", "other.so", "--directory", "Other"}, "already"},
+       std::vector<Refused>{{{"add", "QVMZ", TEST_CONDUIT, "--directory", "Other"}, "already"},
                             {{"add", "LONGER", "x.so", "--directory", "X"}, "not a creator"},
                             {{"add", "ABCD", "x.so", "--directory", ".."}, "not a folder name"},
                             {{"add", "ABCD", "x.so", "--directory", "a/b"}, "not a folder name"},
                             {{"add", "ABCD", "x.so", "--directory", ""}, "not a folder name"},
+                            {{"add", "ABCD", "absent.so", "--directory", "X"}, "cannot register"},
+                            {{"add", "ABCD", LIBRARY_WITHOUT_CONDUIT, "--directory", "X"},
+                             "is no conduit: it has no OpenConduit"},
                             {{"remove", "NONE"}, "no conduit is registered"}}) {
     std::vector<std::string> words = refused.words;
     words.insert(words.begin(), "conduit");
@@ -637,9 +672,9 @@ TEST_F(HotSyncTest, ASecondHotSyncForTheSameUserIsRefused) {
 TEST_F(HotSyncTest, AConduitThatCannotRunIsLoggedAndTheHotSyncGoesOn) {
   AddUser("Alice");
   WriteFile("notelf.so", "this is not a shared library");
-  AddConduit("BADA", PathOf("notelf.so"), "A");
-  AddConduit("BADB", PathOf("absent.so"), "B");
-  AddConduit("BADC", LIBRARY_WITHOUT_CONDUIT, "C");
+  RegisterThenReplace("BADA", PathOf("notelf.so"), "A");
+  RegisterThenReplace("BADB", PathOf("absent.so"), "B");
+  RegisterThenReplace("BADC", LIBRARY_WITHOUT_CONDUIT, "C");
   AddConduit("TEST", TEST_CONDUIT, "Test");
   palm::PdbDatabase daily = Database("daily");
   daily.records = {Record(1, palm::kRecordDirty, {'x'})};
@@ -747,7 +782,7 @@ TEST_F(HotSyncTest, ConfigureChoosesTheDefaultOrTheNextHotSyncOnly) {
   EXPECT_EQ(syncedType(), "properties type=6");
   EXPECT_EQ(syncedType(), "properties type=0");
 
-  AddConduit("NCFG", LIBRARY_WITHOUT_CONDUIT, "None");
+  RegisterThenReplace("NCFG", LIBRARY_WITHOUT_CONDUIT, "None");
   const Outcome cannot = Hotsync({"configure", "Alice", "NCFG"});
   EXPECT_EQ(cannot.status, 1);
   EXPECT_TRUE(Contains(cannot.err, "cannot be configured")) << cannot.err;
