@@ -25,6 +25,30 @@ constexpr const char* kUsage =
     "                 [--data FILE] [--record-dir DIR [--record-only]] [--rules FILE]\n"
     "                 [--log FILE] [--quiet] [--read-timeout MS]\n";
 
+constexpr const char* kHelp =
+    "\n"
+    "The local market: price tables, split pages and fundamentals pages made up the same way\n"
+    "every time, on 127.0.0.1 only. The first line of standard output is the port.\n"
+    "\n"
+    "Options:\n"
+    "  --port N            the port to listen on (8731; 0 takes any free port)\n"
+    "  --today YYYY-MM-DD  the market's today, taken as closed (default: the real clock)\n"
+    "  --now TIME          the market's time, New York time (YYYY-MM-DDTHH:MM) or UTC (...Z)\n"
+    "  --iso-dates         tables with dates as 2003-09-09 instead of 9-Sep-03\n"
+    "  --data FILE         splits and company facts\n"
+    "  --record-dir DIR    serve recorded pages from DIR where one exists\n"
+    "  --record-only       with --record-dir: not-found for what is not recorded\n"
+    "  --rules FILE        faults to inject\n"
+    "  --log FILE          append the request log to FILE\n"
+    "  --quiet             do not copy the request log to standard error\n"
+    "  --read-timeout MS   how long a client may take to send its request (10000)\n"
+    "  --help, --version   this text; the version\n"
+    "\n"
+    "Formats of the files and the request log: tools/market/README.md.\n"
+    "\n"
+    "Exit status: 0 after SIGTERM or SIGINT; 1 when the port cannot be had; 2 for a bad option\n"
+    "or a bad data, rules or log file.\n";
+
 struct Options {
   long port = 8731;
   std::string today;
@@ -124,10 +148,15 @@ int main(int argc, char** argv) {
   std::string error;
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("marketsim (Pellor desktop) %s\n", PELLOR_VERSION);
     return 0;
   }
   if (!ParseOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "marketsim: %s\n%s", error.c_str(), kUsage);
+    std::fprintf(stderr, "marketsim: %s\nTry 'marketsim --help'.\n", error.c_str());
     return 2;
   }
   // --today takes the whole day as over, so that its prices are out.

@@ -199,6 +199,17 @@ TEST_F(BadFilesTest, BadRulesOrDataFileStopsTheServerWithStatus2NamingFileAndLin
     EXPECT_EQ(badOption.errors.rfind("marketsim: ", 0), 0u) << badOption.errors;
     EXPECT_NE(badOption.errors.find(arguments[0]), std::string::npos) << badOption.errors;
   }
+  const Finished unknown = RunToEnd({"--frobnicate"}, Root());
+  EXPECT_EQ(unknown.errors, "marketsim: unknown option --frobnicate\nTry 'marketsim --help'.\n");
+
+  const Finished help = RunToEnd({"--help"}, Root());
+  EXPECT_EQ(help.status, 0);
+  for (const char* part : {"usage: marketsim", "Options:", "Exit status:"}) {
+    EXPECT_NE(help.output.find(part), std::string::npos) << part << "\n" << help.output;
+  }
+  const Finished version = RunToEnd({"--version"}, Root());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("marketsim (Pellor desktop) ", 0), 0u) << version.output;
 }
 
 }  // namespace
