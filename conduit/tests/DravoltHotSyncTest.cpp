@@ -255,7 +255,11 @@ TEST_F(DravoltHotSyncTest, TheCacheFolderIsInTheManagersFolderAndLosesItsStaleFi
 // On a terminal the progress window is one line that the log entries never run into.
 TEST_F(DravoltHotSyncTest, OnATerminalTheProgressIsOneLineWithTheLogAboveIt) {
   Handheld({"add-stock", "IBM"});
-  const std::vector<std::string> environment = Environment();
+  // A terminal that knows control sequences, whatever the tests run in.
+  std::vector<std::string> environment = {"TERM=xterm"};
+  for (const std::string& variable : Environment()) {
+    if (!variable.starts_with("TERM=")) environment.push_back(variable);
+  }
   std::vector<char*> envp;
   for (const std::string& variable : environment)
     envp.push_back(const_cast<char*>(variable.c_str()));

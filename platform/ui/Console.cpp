@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,19 +31,19 @@ class Console {
     std::lock_guard lock(mutex_);
     std::string out;
     const bool lineShown = active_ && !drawn_.empty();
-    if (lineShown) out += "\r\x1b[K";
+    if (lineShown) out += Erase();
     out.append(text);
     out += "\n";
-    if (lineShown) out += "\r" + drawn_ + "\x1b[K";
+    if (lineShown) out += Draw(drawn_, 0);
     Write(out);
   }
 
   void Output(std::string_view text) {
     std::lock_guard lock(mutex_);
     const bool lineShown = active_ && !drawn_.empty();
-    if (lineShown) Write("\r\x1b[K");
+    if (lineShown) Write(Erase());
     WriteTo(STDOUT_FILENO, text);
-    if (lineShown) Write("\r" + drawn_ + "\x1b[K");
+    if (lineShown) Write(Draw(drawn_, 0));
   }
 
   void Bell() {
@@ -72,7 +74,7 @@ class Console {
     if (painter.joinable()) painter.join();
     lock.lock();
     const std::string last = RenderProgressLine(wanted_, Columns());
-    Write((last == drawn_ ? std::string() : "\r" + last + "\x1b[K") + "\n");
+    Write((last == drawn_ ? std::string() : Draw(last, drawn_.size())) + "\n");
     drawn_.clear();
     active_ = false;
     stopping_ = false;
@@ -105,10 +107,29 @@ class Console {
     if (line == drawn_) return true;
     const auto now = SteadyClock::now();
     if (!drawn_.empty() && now < lastDraw_ + kRedrawInterval) return false;
-    Write("\r" + line + "\x1b[K");
+    Write(Draw(line, drawn_.size()));
     drawn_ = line;
     lastDraw_ = now;
     return true;
+  }
+
+  // A terminal that knows no control sequences ($TERM "dumb" or not set) gets carriage returns
+  // and blanks only.
+  static bool IsDumbTerminal() {
+    const char* term = std::getenv("TERM");
+    return term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0;
+  }
+
+  // Back to the line's start with the line cleared.
+  std::string Erase() const {
+    return IsDumbTerminal() ? "\r" + std::string(drawn_.size(), ' ') + "\r" : "\r\x1b[K";
+  }
+
+  // The line drawn over what stands there, previousLength characters of it.
+  static std::string Draw(const std::string& line, std::size_t previousLength) {
+    if (!IsDumbTerminal()) return "\r" + line + "\x1b[K";
+    const std::size_t padding = previousLength > line.size() ? previousLength - line.size() : 0;
+    return "\r" + line + std::string(padding, ' ');
   }
 
   int Columns() const {

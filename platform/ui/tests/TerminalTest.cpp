@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tests/ScopedEnvironment.h"
 #include "platform/ui/ProgressLine.h"
 #include "platform/ui/tests/UiFixture.h"
 
@@ -61,6 +62,7 @@ std::string Escaped(const std::string& bytes) {
 }
 
 TEST_F(TerminalTest, ProgressWindowIsOneLineRedrawnInPlaceAndEndedWithALineFeed) {
+  const testsupport::ScopedVariable term("TERM", "xterm");
   UseTerminal(60);
   const WindowHandle window = CreateDialogWindow(ProgressTemplate(), nullptr, nullptr, nullptr);
   SetProgressRange(window, 1009, 0, 200);
@@ -88,6 +90,32 @@ TEST_F(TerminalTest, ProgressWindowIsOneLineRedrawnInPlaceAndEndedWithALineFeed)
   // 600 changes, a handful of draws: at most about 20 a second.
   EXPECT_LT(std::count(shown.begin(), shown.end(), '\r'), 20);
   EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 2);
+}
+
+// A terminal without control sequences: the line is redrawn with a carriage return and blanks
+// over what was longer, and cleared with blanks before a message.
+TEST_F(TerminalTest, ADumbTerminalGetsCarriageReturnsAndBlanksOnly) {
+  const testsupport::ScopedVariable term("TERM", "dumb");
+  UseTerminal(60);
+  const WindowHandle window = CreateDialogWindow(ProgressTemplate(), nullptr, nullptr, nullptr);
+  SetItemText(window, 1003, "A much longer status text");
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  SetItemText(window, 1003, "Short");
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  MessageBox(nullptr, "Disk full", "Pellor", kMessageOk);
+  DestroyWindow(window);
+
+  const std::string shown = Console();
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos) << Escaped(shown);
+  const std::string longer = "A much longer status text  [....................]";
+  const std::string shorter = "Short  [....................]";
+  const std::string blanks(longer.size() - shorter.size(), ' ');
+  EXPECT_NE(shown.find("\r" + longer + "\r" + shorter + blanks), std::string::npos)
+      << Escaped(shown);
+  EXPECT_NE(shown.find("\r" + std::string(shorter.size(), ' ') + "\rPellor: Disk full [OK]\n\r" +
+                       shorter),
+            std::string::npos)
+      << Escaped(shown);
 }
 
 TEST_F(TerminalTest, WithoutATerminalNothingIsDrawnAndCtrlCIsLeftAlone) {
