@@ -129,6 +129,10 @@ bool Show(const std::string& user, const std::string& handheldFolder, const Show
     // A file that went between the listing and the reading is simply not there.
     if (loaded.file.exists) shown.push_back(std::move(loaded));
   }
+  if (options.database && shown.empty()) {
+    error = "the handheld has no database named \"" + *options.database + "\"";
+    return false;
+  }
   HandheldDatabase daily;
   const HandheldDatabase* dailyFile = nullptr;
   for (const LoadedDatabase& loaded : shown) {

@@ -561,6 +561,16 @@ TEST_F(HandheldTest, ShowOfAnEmptyHandheld) {
   EXPECT_EQ(Shown({"show", "--json"}),
             "{\n  \"user\": \"Alice\",\n  \"handheld\": \"<root>/H/Handhelds/Alice/\",\n"
             "  \"databases\": {}\n}\n");
+  // A database that is not there is an error, not an empty listing.
+  for (const bool json : {false, true}) {
+    std::vector<std::string> arguments = {"--dir", hotSyncDir_, "--user", "Alice", "show",
+                                          "nosuchdb"};
+    if (json) arguments.push_back("--json");
+    const RunResult unknown = RunProgram(arguments);
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "handheld: the handheld has no database named \"nosuchdb\"\n");
+  }
 }
 
 // ---- the user, the installation, damaged files ---------------------------------------------
