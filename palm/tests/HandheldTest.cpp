@@ -443,12 +443,11 @@ TEST_F(HandheldShowTest, ShowPrintsEveryDatabaseAsAPersonReadsIt) {
             "\n"
             "MemoDB: 3 records (type DATA, creator memo, version 0x0001)\n");
 
-  // One database alone; a missing one is simply absent.
+  // One database alone (a missing one is an error, tested with the empty handheld).
   EXPECT_EQ(Shown({"show", "MemoDB"}),
             "Handheld of Alice (<root>/H/Handhelds/Alice/)\n"
             "\n"
             "MemoDB: 3 records (type DATA, creator memo, version 0x0001)\n");
-  EXPECT_EQ(Shown({"show", "nothing"}), "Handheld of Alice (<root>/H/Handhelds/Alice/)\n");
 }
 
 TEST_F(HandheldShowTest, ShowJsonGivesTheSameForScripts) {
