@@ -141,7 +141,8 @@ bool ChartAll(const std::string& user, const std::string& handheldFolder,
                    error)) {
     return false;
   }
-  out << "Wrote " << index << " (" << entries.size() << " stocks)\n";
+  out << "Wrote " << index << " (" << entries.size() << (entries.size() == 1 ? " stock" : " stocks")
+      << ")\n";
   if (failed > 0) {
     error = std::to_string(failed) + " of " + std::to_string(entries.size()) +
             " stocks could not be drawn; the index lists them without a picture";
