@@ -1,0 +1,189 @@
+#include "accelerator/AcceleratorDialog.h"
+
+#include <chrono>
+#include <utility>
+
+#include "accelerator/AcceleratorTemplates.h"
+#include "platform/LocalTime.h"
+#include "stockdata/CacheFolder.h"
+
+namespace kestrun {
+
+namespace {
+
+constexpr char kAccelTimeValue[] = "AccelTime";
+constexpr int kTimeTextSize = 32;  // at most 31 characters are read from the time field
+// The first ticks looked at for the next download: three days of them.
+constexpr int kTicksLookedAhead = 3 * 24 * 4;
+
+std::intptr_t AboutProcedure(ui::WindowHandle window, ui::Message message, int item, void*) {
+  if (message == ui::Message::kCommand && (item == ui::kIdOk || item == ui::kIdCancel)) {
+    ui::EndDialog(window, item);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ShowAboutBox(ui::WindowHandle parent) {
+  ui::DialogBox(AboutDialogTemplate(), parent, AboutProcedure, nullptr);
+}
+
+AcceleratorDialog::AcceleratorDialog(const HotSyncServices& services, std::string cacheFolder,
+                                     bool exitAfterDownload, ConsoleEcho echo)
+    : services_(services),
+      cacheFolder_(std::move(cacheFolder)),
+      exitAfterDownload_(exitAfterDownload),
+      echo_(echo) {}
+
+std::intptr_t AcceleratorDialog::Run() {
+  return ui::DialogBox(MainDialogTemplate(), nullptr, Procedure, this);
+}
+
+ui::WindowHandle AcceleratorDialog::Create() {
+  return ui::CreateDialogWindow(MainDialogTemplate(), nullptr, Procedure, this);
+}
+
+std::intptr_t AcceleratorDialog::Procedure(ui::WindowHandle window, ui::Message message, int item,
+                                           void* userData) {
+  auto* dialog = static_cast<AcceleratorDialog*>(userData);
+  if (message == ui::Message::kInitDialog) dialog->window_ = window;
+  return dialog->Handle(message, item);
+}
+
+std::intptr_t AcceleratorDialog::Handle(ui::Message message, int item) {
+  switch (message) {
+    case ui::Message::kInitDialog:
+      OpenWindow();
+      return 1;
+    case ui::Message::kTimer:
+      if (item == kScheduleTimer) {
+        lastTick_ = platform::CurrentClock().Now();
+        ScheduleTest();
+      } else if (item == kDownloadAndExitMessage) {
+        ui::KillTimer(window_, kDownloadAndExitMessage);
+        DownloadAndExit();
+      }
+      return 1;
+    case ui::Message::kCommand:
+      switch (item) {
+        case kSetButton:
+        case ui::kIdOk:  // Enter applies the time and leaves the window open
+          SetTime();
+          return 1;
+        case kDownloadNowButton:
+          DownloadNow();
+          return 1;
+        case kClearCacheButton:
+          stockdata::PurgeCache(cacheFolder_, true);
+          return 1;
+        case kAboutCommand:
+          ShowAboutBox(window_);
+          return 1;
+        case ui::kIdCancel:  // Escape
+          Exit();
+          return 1;
+        default:
+          return 0;
+      }
+    case ui::Message::kClose:
+      Exit();
+      return 1;
+    case ui::Message::kDestroy:
+      window_ = nullptr;
+      return 0;
+  }
+  return 0;
+}
+
+void AcceleratorDialog::OpenWindow() {
+  ui::SetTimer(window_, kScheduleTimer, kScheduleTickMs);
+  lastTick_ = platform::CurrentClock().Now();
+  std::uint32_t stored = kDefaultDownloadTime;
+  if (services_.getCreatorValueDword(kCreator, kAccelTimeValue, &stored, kDefaultDownloadTime) !=
+      0) {
+    stored = kDefaultDownloadTime;
+  }
+  downloadTime_ = stored;
+  ui::SetItemText(window_, kTimeEdit, DownloadTimeText(downloadTime_));
+  if (exitAfterDownload_) {
+    ui::SetTimer(window_, kDownloadAndExitMessage, 0);
+  } else {
+    ShowNextDownload();
+  }
+}
+
+void AcceleratorDialog::ScheduleTest() {
+  // A failed run is retried at every tick, at any hour, until one succeeds or the retries are
+  // used up.
+  if (retryCount_ > 0) {
+    RunDownload();
+    return;
+  }
+  if (IsDownloadDue(platform::LocalNow(), downloadTime_)) RunDownload();
+}
+
+void AcceleratorDialog::SetTime() {
+  char text[kTimeTextSize] = {};
+  ui::GetItemText(window_, kTimeEdit, text, kTimeTextSize);
+  const TimeEntry entry = ReadTimeEntry(text);
+  if (!entry.accepted) {
+    ui::Beep();
+    LogStatus("%s", entry.message);
+    return;
+  }
+  // Kept in memory only: the exit stores it.
+  downloadTime_ = entry.time;
+  LogStatus("%s", entry.message);
+  ui::SetItemText(window_, kTimeEdit, DownloadTimeText(downloadTime_));
+  ShowNextDownload();
+}
+
+void AcceleratorDialog::DownloadNow() {
+  ui::SetBusyCursor(true);
+  RunDownload();
+  ui::SetBusyCursor(false);
+}
+
+void AcceleratorDialog::DownloadAndExit() {
+  for (std::int32_t run = 1; run <= kRetryRuns; ++run) {
+    RunDownload();
+    if (retryCount_ == 0) break;
+    // The window does not answer meanwhile, as designed: the waits block its thread.
+    if (run < kRetryRuns)
+      platform::CurrentClock().Sleep(std::chrono::milliseconds(kScheduleTickMs));
+  }
+  // The time is not stored on this path.
+  ui::EndDialog(window_, 0);
+}
+
+void AcceleratorDialog::Exit() {
+  // Stored whether it changed or not; a failure goes unnoticed.
+  services_.setCreatorValueDword(kCreator, kAccelTimeValue, downloadTime_);
+  ui::EndDialog(window_, ui::kIdCancel);
+}
+
+void AcceleratorDialog::ShowNextDownload() {
+  if (echo_ != ConsoleEcho::kWindowState) return;
+  const auto tick = std::chrono::milliseconds(kScheduleTickMs);
+  if (retryCount_ > 0) {
+    const std::string when = platform::AscTime(platform::LocalTime(lastTick_ + tick));
+    ui::PrintOutput("Next download: " + when.substr(0, when.size() - 1) + " (retry " +
+                    std::to_string(retryCount_) + " of 3)\n");
+    return;
+  }
+  for (int n = 1; n <= kTicksLookedAhead; ++n) {
+    const platform::TimePoint at = lastTick_ + n * tick;
+    if (IsDownloadDue(platform::LocalTime(at), downloadTime_)) {
+      const std::string when = platform::AscTime(platform::LocalTime(at));
+      ui::PrintOutput("Next download: " + when.substr(0, when.size() - 1) + " (daily at " +
+                      DownloadTimeText(downloadTime_) + ")\n");
+      return;
+    }
+  }
+  ui::PrintOutput("Next download: none, no check falls at " + DownloadTimeText(downloadTime_) +
+                  "\n");
+}
+
+}  // namespace kestrun

@@ -1,0 +1,212 @@
+// The run over every HotSync user: each user's stock list and preferences, and for every stock
+// the split history, the daily and weekly price history and, when the user wants them, the
+// CANSLIM fundamentals, all into the shared cache; its status line and run log; and the count of
+// failed runs that drives the retries.
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "accelerator/AcceleratorDialog.h"
+#include "accelerator/AcceleratorTemplates.h"
+#include "platform/LocalTime.h"
+#include "platform/Path.h"
+#include "platform/StringFormat.h"
+#include "stockdata/CacheFolder.h"
+#include "stockdata/Canslim.h"
+#include "stockdata/Preferences.h"
+#include "stockdata/PriceCache.h"
+#include "stockdata/Splits.h"
+#include "stockdata/StockBackup.h"
+#include "stockdata/StockList.h"
+
+namespace kestrun {
+
+namespace {
+
+constexpr char kIndexSymbol[] = "^GSPC";
+constexpr char kBanner[] = "**********************************************\n";
+constexpr std::size_t kUserNameSize = 64;
+// The Install Aide is asked with the buffers it was designed for, whatever the platform's own
+// path limit.
+constexpr std::size_t kUserDirectorySize = 260;
+constexpr std::size_t kStatusSize = 260;  // 259 characters and a terminator
+
+constexpr char kAllDownloaded[] = "All data downloaded successfully.";
+constexpr char kWillTryAgain[] = "Some data not downloaded.  Will try again.";
+constexpr char kGivenUp[] = "Some data not downloaded.";
+
+// The local time now in the asctime form, its line feed included.
+std::string TimeNow() { return platform::AscTime(platform::LocalNow()); }
+
+// The index is needed by every user: the conduit measures strength against it.
+void AppendIndex(stockdata::StockList& list, std::uint16_t kind) {
+  if (list.FindBySymbol(kIndexSymbol) >= 0) return;
+  list.InsertAt(list.Size(), 1, stockdata::StockEntry(kIndexSymbol, kind, 0, 0));
+}
+
+}  // namespace
+
+void AcceleratorDialog::ReadRunSettings() {
+  proxyHost_.Clear();
+  std::int32_t size = sizeof proxyHost_.text;
+  // A value that cannot be read whole is no proxy host.
+  if (services_.getCreatorValueString(kCreator, "ProxyServer", proxyHost_.text, &size, "") != 0) {
+    proxyHost_.Clear();
+  }
+  proxyHost_.text[sizeof proxyHost_.text - 1] = '\0';
+  const auto number = [this](const char* name) {
+    std::uint32_t value = 0;
+    if (services_.getCreatorValueDword(kCreator, name, &value, 0) != 0) return std::int32_t{0};
+    return static_cast<std::int32_t>(value);
+  };
+  proxyPort_ = number("ProxyPort");
+  useProxy_ = number("UseProxy");
+
+  hosts_ = stockdata::MarketHosts();
+  // An empty or unreadable value keeps the service's own host.
+  for (auto [name, host] :
+       {std::pair{stockdata::kQuoteHostValue, &hosts_.quoteHost},
+        std::pair{stockdata::kSplitHostValue, &hosts_.splitHost},
+        std::pair{stockdata::kFundamentalsHostValue, &hosts_.fundamentalsHost}}) {
+    stockdata::HostText value;
+    std::int32_t length = sizeof value.text;
+    if (services_.getCreatorValueString(kCreator, name, value.text, &length, "") == 0) {
+      value.text[sizeof value.text - 1] = '\0';
+      if (!value.empty()) *host = value;
+    }
+  }
+}
+
+void AcceleratorDialog::RunDownload() {
+  ReadRunSettings();
+  OpenRunLog();
+  bool success = true;
+  if (services_.getUserCount() < 1) {
+    retryCount_ = 0;
+    LogStatus("%s", kAllDownloaded);
+  } else {
+    for (std::int32_t user = 0; user < services_.getUserCount(); ++user) {
+      if (!DownloadUser(user)) success = false;
+    }
+    if (success) {
+      retryCount_ = 0;
+      LogStatus("%s", kAllDownloaded);
+    } else {
+      retryCount_ = (retryCount_ + 1) % kRetryRuns;
+      LogStatus("%s", retryCount_ == 0 ? kGivenUp : kWillTryAgain);
+    }
+  }
+  CloseRunLog();
+  stockdata::PurgeCache(cacheFolder_, false);
+  ShowNextDownload();
+}
+
+bool AcceleratorDialog::DownloadUser(std::int32_t index) {
+  stockdata::Preferences prefs;
+  stockdata::StockList daily;
+  stockdata::StockList weekly;
+
+  // Names and directories are cut to their buffers, never overrun, whatever the library does.
+  platform::FixedText<kUserNameSize> name;
+  std::int16_t nameSize = static_cast<std::int16_t>(sizeof name.text);
+  services_.getUser(static_cast<std::uint32_t>(index), name.text, &nameSize);
+  name.text[sizeof name.text - 1] = '\0';
+  LogStatus("Processing handheld '%s'", name.c_str());
+
+  platform::FixedText<kUserDirectorySize> directory;
+  std::int32_t directorySize = sizeof directory.text;
+  services_.getUserDirectory(name.c_str(), directory.text, &directorySize);
+  directory.text[sizeof directory.text - 1] = '\0';
+  const platform::PathText folder = platform::FormatPath("%s/Pellor/", directory.c_str());
+
+  stockdata::ReadPreferences(folder.view(), prefs);
+  stockdata::ReadStockBackup(
+      folder.view(), (prefs.flags & stockdata::kMergeBow) != 0 ? prefs.bowFile.c_str() : nullptr,
+      daily, &weekly);
+  AppendIndex(daily, stockdata::kDailyKind);
+  AppendIndex(weekly, stockdata::kWeeklyKind);
+
+  const char* proxy = useProxy_ != 0 ? proxyHost_.c_str() : nullptr;
+  const bool canslim = (prefs.flags & stockdata::kCanslim) != 0;
+  bool success = true;
+  const auto failed = [&](std::int32_t result, const char* text) {
+    if (result >= 0) return false;
+    success = false;
+    LogStatus("%s", text);
+    return true;
+  };
+  for (std::int32_t j = 0; j < daily.Size(); ++j) {
+    stockdata::StockEntry& entry = daily[j];
+    LogStatus("  %s", entry.symbol.c_str());
+    // Every step is tried whatever the earlier ones gave.
+    const std::int32_t splits =
+        stockdata::DownloadSplits(hosts_, cacheFolder_, entry, proxy, proxyPort_);
+    failed(splits, "    Unable to get stock split data");
+    const std::int32_t dailyHistory =
+        stockdata::DownloadPriceHistory(hosts_, cacheFolder_, entry, entry, proxy, proxyPort_);
+    failed(dailyHistory, "    Unable to get historical daily data");
+    // The lists are parallel; should they ever differ, the weekly one is not read past its end.
+    std::int32_t weeklyHistory = stockdata::kDownloadFresh;
+    if (j < weekly.Size()) {
+      weeklyHistory = stockdata::DownloadPriceHistory(hosts_, cacheFolder_, weekly[j], entry, proxy,
+                                                      proxyPort_);
+    }
+    failed(weeklyHistory, "    Unable to get historical weekly data");
+    std::int32_t fundamentals = stockdata::kDownloadFresh;
+    if (canslim) {
+      fundamentals = stockdata::FetchCanslim(hosts_, cacheFolder_, entry, proxy, proxyPort_);
+      failed(fundamentals, "    Unable to get CANSLIM data");
+    }
+    if (splits == stockdata::kDownloadFresh && dailyHistory == stockdata::kDownloadFresh &&
+        weeklyHistory == stockdata::kDownloadFresh && fundamentals == stockdata::kDownloadFresh) {
+      LogStatus("    skipping");
+    }
+  }
+  return success;
+}
+
+void AcceleratorDialog::LogStatus(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const std::string message = platform::StringVPrintf(format, arguments);
+  va_end(arguments);
+
+  std::string prefix = TimeNow();
+  prefix.back() = ' ';
+  platform::FixedText<kStatusSize> status;
+  status.Format("%s%s", prefix.c_str(), message.c_str());
+  if (window_ != nullptr) ui::SetItemText(window_, kStatusText, status.view());
+  if (echo_ == ConsoleEcho::kWindowState) ui::PrintOutput(status.str() + "\n");
+
+  // The log carries the bare message, as it stands in the status line.
+  const std::string_view logged =
+      status.view().size() > prefix.size() ? status.view().substr(prefix.size()) : "";
+  if (runLog_.IsOpen()) {
+    WriteLog(std::string(logged) + "\n");
+  } else if (echo_ == ConsoleEcho::kRunLog) {
+    ui::PrintOutput(std::string(logged) + "\n");
+  }
+}
+
+void AcceleratorDialog::WriteLog(std::string_view text) {
+  runLog_.Write(text);
+  if (echo_ == ConsoleEcho::kRunLog) ui::PrintOutput(text);
+}
+
+void AcceleratorDialog::OpenRunLog() {
+  CloseRunLog();
+  if (!runLog_.Open(cacheFolder_)) return;
+  WriteLog(kBanner);
+  WriteLog("Start download at " + TimeNow() + "\n");
+}
+
+void AcceleratorDialog::CloseRunLog() {
+  if (runLog_.IsOpen()) {
+    WriteLog("\nEnd download at " + TimeNow());
+    WriteLog(std::string(kBanner) + "\n");
+  }
+  runLog_.Close();
+}
+
+}  // namespace kestrun
