@@ -58,8 +58,19 @@ echo "AAPL, MSFT, INTC on Tech; IBM, ORCL on Value (AAPL split 2 : 1 some 200 da
 say "HotSync"
 "$hs" sync "$user"
 
+say "Kestrun, the accelerator, fetches what the next HotSync needs: the fundamentals"
+"$bin/kestrun" /DownloadAndExit
+
+say "HotSync again: everything is in the cache, so it only uploads"
+before=$(wc -l <"$world/market.log")
+"$hs" sync "$user"
+echo "requests to the market during this HotSync: $(($(wc -l <"$world/market.log") - before))"
+
 say "What the handheld would chart: each stock's upload window, its newest bars with their averages and strength"
 "${hh[@]}" show daily --last 3
+
+say "The fundamentals the handheld shows beside the bars"
+"${hh[@]}" show fundies
 
 say "Charts"
 "${hh[@]}" chart --all --out "$world/charts" >/dev/null
