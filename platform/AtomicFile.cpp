@@ -1,13 +1,19 @@
 #include "platform/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <random>
+#include <set>
+#include <string_view>
 
 #include "platform/Path.h"
 
@@ -17,6 +23,8 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr int kNameAttempts = 100;
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kRandomDigits = 8;
 
 std::string TemporaryName(const std::string& path) {
   static std::atomic<unsigned> counter{0};
@@ -25,6 +33,65 @@ std::string TemporaryName(const std::string& path) {
   std::snprintf(suffix, sizeof suffix, ".tmp-%d-%u-%08x", static_cast<int>(::getpid()),
                 counter.fetch_add(1), static_cast<unsigned>(random()));
   return DirectoryPart(path) + "." + std::string(FileNamePart(path)) + suffix;
+}
+
+bool TakeDigits(std::string_view& text, bool hex, std::size_t& count, unsigned long& value) {
+  count = 0;
+  value = 0;
+  while (count < text.size()) {
+    const char c = text[count];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (digit < 0) break;
+    if (value < 0x10000000) value = value * (hex ? 16 : 10) + static_cast<unsigned>(digit);
+    ++count;
+  }
+  text.remove_prefix(count);
+  return count > 0;
+}
+
+// The process that made a temporary file, when the name is one that TemporaryName gives
+// (".NAME.tmp-PID-COUNTER-RANDOM"); 0 otherwise.
+pid_t TemporaryFileOwner(std::string_view name) {
+  if (name.size() < 2 || name.front() != '.') return 0;
+  const std::size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark < 2) return 0;
+  std::string_view rest = name.substr(mark + kTemporaryMark.size());
+  std::size_t count = 0;
+  unsigned long pid = 0;
+  unsigned long ignored = 0;
+  if (!TakeDigits(rest, false, count, pid) || rest.empty() || rest.front() != '-') return 0;
+  rest.remove_prefix(1);
+  if (!TakeDigits(rest, false, count, ignored) || rest.empty() || rest.front() != '-') return 0;
+  rest.remove_prefix(1);
+  if (!TakeDigits(rest, true, count, ignored) || count != kRandomDigits || !rest.empty()) return 0;
+  return pid > 0 && pid <= 0x7FFFFFFF ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the temporary files of processes that are gone: a process killed between creating one
+// and its rename leaves it behind. A process that lives (or that this one may not signal, such
+// as another user's) keeps its files. Each folder is looked at once in a process, so a run that
+// replaces thousands of files in one folder reads the folder once.
+void RemoveLeftovers(const std::string& path) {
+  const std::string folder = DirectoryPart(path);
+  {
+    static std::mutex mutex;
+    static std::set<std::string> seen;
+    std::lock_guard lock(mutex);
+    if (!seen.insert(folder).second) return;
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(
+      ::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+  if (!listing) return;
+  const pid_t self = ::getpid();
+  while (const dirent* found = ::readdir(listing.get())) {
+    const pid_t owner = TemporaryFileOwner(found->d_name);
+    if (owner == 0 || owner == self) continue;
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    // unlinkat removes a symbolic link itself, never what it points to.
+    ::unlinkat(::dirfd(listing.get()), found->d_name, 0);
+  }
 }
 
 // Makes the rename itself durable; a folder that cannot be synced still holds the new file.
@@ -45,6 +112,9 @@ bool AtomicFile::Create(const std::string& path) {
   Abandon();
   error_ = 0;
   path_ = path;
+  // An empty path is what a join gives that did not fit in a path.
+  if (path.empty()) return Fail(ENAMETOOLONG);
+  RemoveLeftovers(path);
 
   struct stat existing {};
   const bool exists = ::lstat(path.c_str(), &existing) == 0;
@@ -92,7 +162,11 @@ bool AtomicFile::Flush() {
   return true;
 }
 
-bool AtomicFile::Commit() {
+bool AtomicFile::Commit() { return Finish(true); }
+
+bool AtomicFile::CommitNew() { return Finish(false); }
+
+bool AtomicFile::Finish(bool replace) {
   if (!IsOpen() || error_ != 0) {
     Abandon();
     return false;
@@ -104,13 +178,14 @@ bool AtomicFile::Commit() {
   }
   const int descriptor = descriptor_;
   descriptor_ = -1;
-  if (::close(descriptor) != 0 || ::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
-    error_ = errno;
-    ::unlink(temporaryPath_.c_str());
-    temporaryPath_.clear();
-    return false;
-  }
+  // link() fails when the name is taken; the temporary name goes either way.
+  const bool closed = ::close(descriptor) == 0;
+  const bool placed = closed && (replace ? ::rename(temporaryPath_.c_str(), path_.c_str())
+                                         : ::link(temporaryPath_.c_str(), path_.c_str())) == 0;
+  if (!placed) error_ = errno;
+  if (!placed || !replace) ::unlink(temporaryPath_.c_str());
   temporaryPath_.clear();
+  if (!placed) return false;
   SyncFolder(path_);
   return true;
 }

@@ -1,7 +1,9 @@
 // Atomic replacement of a file: the new content goes to a temporary file in the same folder,
 // which is flushed to disk and renamed over the old file only by Commit. Until then, and whenever
 // anything fails, the old file stays whole. The temporary file is created exclusively and never
-// through a symbolic link, and the rename replaces a link rather than what it points to.
+// through a symbolic link, and the rename replaces a link rather than what it points to. The
+// temporary files that a killed process left are removed by the first replacement in their
+// folder that a later process makes.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,9 @@ class AtomicFile {
   bool Write(const void* data, std::size_t size);
   // Flushes, syncs and renames; false (and the old file untouched) when any of that fails.
   bool Commit();
+  // The same for a file that must not exist yet: false, with what is there untouched, when it
+  // does.
+  bool CommitNew();
   // Throws the temporary file away; the old file stays.
   void Abandon();
 
@@ -32,6 +37,7 @@ class AtomicFile {
  private:
   bool Flush();
   bool Fail(int error);
+  bool Finish(bool replace);
 
   std::string path_;
   std::string temporaryPath_;

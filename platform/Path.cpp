@@ -9,15 +9,18 @@ PathText JoinPath(std::string_view folder, std::string_view name) {
   joined.reserve(folder.size() + name.size());
   joined.append(folder);
   joined.append(name);
-  return PathText(joined);
+  PathText path;
+  if (!path.Assign(joined)) path.Clear();
+  return path;
 }
 
 PathText FormatPath(const char* format, ...) {
   PathText path;
   va_list arguments;
   va_start(arguments, format);
-  path.FormatV(format, arguments);
+  const bool whole = path.FormatV(format, arguments);
   va_end(arguments);
+  if (!whole) path.Clear();
   return path;
 }
 

@@ -1,7 +1,9 @@
-// Paths of this platform: one separator, folders ending in it, and bounded joins that cut at
-// 259 characters the way the fixed 260-byte path buffers do.
+// Paths of this platform: one separator, folders ending in it, and joins into buffers of the
+// platform's path limit. A path is never cut: one that would not fit comes out empty, so that it
+// fails to open instead of naming some other file.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -11,13 +13,13 @@
 namespace platform {
 
 inline constexpr char kPathSeparator = '/';
-inline constexpr std::size_t kPathSize = 260;  // 259 characters and a terminator
+inline constexpr std::size_t kPathSize = PATH_MAX;  // the longest path and a terminator
 using PathText = FixedText<kPathSize>;
 
-// folder + name, cut at 259 characters; folder is expected to end in the separator.
+// folder + name; empty when that does not fit. The folder is expected to end in the separator.
 PathText JoinPath(std::string_view folder, std::string_view name);
 
-// snprintf into a 260-byte path; the result is cut at 259 characters.
+// snprintf into a path; empty when the result does not fit.
 PathText FormatPath(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The directory part of a path, ending in the separator ("/a/b/c" gives "/a/b/"); empty for a

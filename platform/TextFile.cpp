@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 
 #include "platform/StringFormat.h"
@@ -14,25 +15,39 @@ TextReader::~TextReader() { Close(); }
 
 bool TextReader::Open(const std::string& path, Links links) {
   Close();
-  // In a shared folder only a regular file is read: a planted pipe must not block the reader,
-  // so the open itself does not wait.
-  const bool shared = links == Links::kRefuse;
-  const int flags = O_RDONLY | O_CLOEXEC | (shared ? O_NOFOLLOW | O_NONBLOCK : 0);
+  bytesRead_ = 0;
+  error_ = 0;
+  // An empty path is what a join gives that did not fit in a path.
+  if (path.empty()) {
+    error_ = ENAMETOOLONG;
+    return false;
+  }
+  // The open itself does not wait, so that a pipe put in the file's place cannot block the
+  // reader before it is refused.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::kRefuse ? O_NOFOLLOW : 0);
   const int descriptor = ::open(path.c_str(), flags);
-  if (descriptor < 0) return false;
+  if (descriptor < 0) {
+    error_ = errno;
+    return false;
+  }
   struct stat status {};
-  const bool readable = ::fstat(descriptor, &status) == 0 && !S_ISDIR(status.st_mode) &&
-                        (!shared || S_ISREG(status.st_mode));
-  if (!readable || (shared && ::fcntl(descriptor, F_SETFL, O_RDONLY) != 0)) {
-    ::close(descriptor);
-    return false;
+  if (::fstat(descriptor, &status) != 0) {
+    error_ = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    error_ = EISDIR;
+  } else if (!S_ISREG(status.st_mode)) {
+    error_ = EINVAL;
+  } else if (static_cast<std::uintmax_t>(status.st_size) > kFileSizeLimit) {
+    error_ = EFBIG;
+  } else if (::fcntl(descriptor, F_SETFL, O_RDONLY) != 0) {
+    error_ = errno;
+  } else {
+    file_ = ::fdopen(descriptor, "rb");
+    if (file_ != nullptr) return true;
+    error_ = errno;
   }
-  file_ = ::fdopen(descriptor, "rb");
-  if (file_ == nullptr) {
-    ::close(descriptor);
-    return false;
-  }
-  return true;
+  ::close(descriptor);
+  return false;
 }
 
 void TextReader::Close() {
@@ -43,12 +58,25 @@ void TextReader::Close() {
 }
 
 int TextReader::Next() {
+  if (bytesRead_ >= kFileSizeLimit) {
+    if (error_ == 0) error_ = EFBIG;
+    return EOF;
+  }
   const int c = std::getc(file_);
+  if (c == EOF) {
+    if (std::ferror(file_) && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return EOF;
+  }
+  ++bytesRead_;
   if (c != '\r') return c;
+  // CR LF, and a lone CR, end a line.
   const int following = std::getc(file_);
-  if (following == '\n') return '\n';
-  if (following != EOF) std::ungetc(following, file_);
-  return '\r';
+  if (following == '\n') {
+    ++bytesRead_;
+  } else if (following != EOF) {
+    std::ungetc(following, file_);
+  }
+  return '\n';
 }
 
 bool TextReader::ReadLine(char* buffer, std::size_t size) {

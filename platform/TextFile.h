@@ -1,9 +1,12 @@
 // Text files as the programs have always seen them: lines end in CR LF on disk, and CR LF reads
-// back as a line feed, byte for byte like a Windows text-mode stream. Writing replaces the file
-// atomically (see AtomicFile).
+// back as a line feed, byte for byte like a Windows text-mode stream; a file from an editor that
+// ends its lines with LF or with a lone CR reads the same. Writing replaces the file atomically
+// (see AtomicFile).
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -18,29 +21,42 @@ class TextReader {
  public:
   // The longest line ReadWholeLine returns; the rest of a longer line is skipped.
   static constexpr std::size_t kWholeLineLimit = 64 * 1024;
+  // The largest file read. A bigger one, or one that grows past it while it is read, does not
+  // count as read: no PC file comes near it, and reading on would take for ever.
+  static constexpr std::uintmax_t kFileSizeLimit = 64 * 1024 * 1024;
 
   TextReader() = default;
   ~TextReader();
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
-  // With Links::kRefuse (files in shared folders) only a regular file is opened, never a
-  // symbolic link or a pipe. A folder is never opened.
+  // Only a regular file is opened, never a folder, a pipe or a device, and the open itself never
+  // waits. With Links::kRefuse (files in shared folders) a symbolic link is not followed either.
+  // False with Error() saying why.
   bool Open(const std::string& path, Links links = Links::kFollow);
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
 
   // fgets with a buffer of size bytes: at most size - 1 characters, up to and including a line
   // feed, always terminated. A longer line is read in pieces. False at the end of the file.
+  // CR LF, LF and a lone CR each end a line and read as one line feed.
   bool ReadLine(char* buffer, std::size_t size);
 
   // One whole line, its line feed included when it had one. False at the end of the file.
   bool ReadWholeLine(std::string& line);
 
+  // errno of the failed Open, or of a read that failed or passed the size limit; 0 when none.
+  // After the reads have answered false, the file was read whole exactly when this is 0.
+  int Error() const { return error_; }
+  // Whether the failed Open found no such file, nor a folder that could hold it.
+  bool IsMissing() const { return error_ == ENOENT || error_ == ENOTDIR; }
+
  private:
   int Next();
 
   std::FILE* file_ = nullptr;
+  std::uintmax_t bytesRead_ = 0;
+  int error_ = 0;
 };
 
 class TextWriter {

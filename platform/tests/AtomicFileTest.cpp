@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -227,6 +228,49 @@ TEST_F(AtomicFileTest, SymbolicLinkAtTargetIsReplacedNotFollowed) {
     }
     std::filesystem::remove(PathOf("data.txt"));
   }
+}
+
+// A process killed between creating its temporary file and the rename leaves the file behind;
+// the next replacement in that folder removes it. The files of a living process stay, and so
+// does every name this file never makes.
+TEST_F(AtomicFileTest, TemporaryFilesOfGoneProcessesGoAtTheNextReplacement) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string gone = std::to_string(child);
+  const std::string living = std::to_string(::getppid());
+  const Names leftovers = {".stocks.txt.tmp-" + gone + "-0-0123abcd",
+                           ".a b.txt.tmp-" + gone + "-17-ffffffff"};
+  const Names kept = {".stocks.txt.tmp-" + living + "-3-0123abcd",
+                      "stocks.txt.tmp-" + gone + "-0-0123abcd",
+                      ".stocks.txt.tmp-" + gone + "-0-0123",
+                      ".stocks.txt.tmp-" + gone + "-0-0123abcd.bak", "stocks.txt"};
+  for (const std::string& name : leftovers) WriteFile(name, "left behind");
+  for (const std::string& name : kept) WriteFile(name, "kept");
+
+  AtomicFile file;
+  ASSERT_TRUE(file.Create(PathOf("stocks.txt")));
+  EXPECT_TRUE(WriteText(file, "new\n"));
+  ASSERT_TRUE(file.Commit());
+  Names expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(), expected);
+}
+
+// CommitNew places a file only where there is none; what is there stays.
+TEST_F(AtomicFileTest, CommitNewNeverReplaces) {
+  WriteFile("taken.txt", "old\n");
+  for (const char* name : {"taken.txt", "free.txt"}) {
+    SCOPED_TRACE(name);
+    AtomicFile file;
+    ASSERT_TRUE(file.Create(PathOf(name)));
+    EXPECT_TRUE(WriteText(file, "new\n"));
+    EXPECT_EQ(file.CommitNew(), std::string(name) == "free.txt");
+  }
+  EXPECT_EQ(ReadFile("taken.txt"), "old\n");
+  EXPECT_EQ(ReadFile("free.txt"), "new\n");
+  EXPECT_EQ(Entries(), (Names{"free.txt", "taken.txt"}));
 }
 
 }  // namespace

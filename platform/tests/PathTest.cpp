@@ -66,23 +66,31 @@ TEST(PathTest, WithTrailingSeparatorAddsOneWhenMissing) {
   }
 }
 
-TEST(PathTest, JoinAndFormatCutAt259Characters) {
+// A path is never cut, since a cut path names some other file: one that does not fit is empty.
+TEST(PathTest, JoinAndFormatGiveWholePathsOrNone) {
   struct Case {
     std::size_t folderLength;
     std::size_t nameLength;
   };
-  const Case cases[] = {{3, 5}, {200, 59}, {200, 60}, {259, 0}, {300, 0}, {250, 100}};
+  const Case cases[] = {
+      {3, 5},
+      {250, 10},
+      {300, 60},
+      {kPathSize - 1, 0},
+      {kPathSize - 11, 10},
+      {kPathSize, 0},
+      {kPathSize - 10, 10},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.folderLength) + " + " + std::to_string(c.nameLength));
     const std::string folder = "/" + std::string(c.folderLength - 2, 'f') + "/";
     const std::string name(c.nameLength, 'n');
     const std::string whole = folder + name;
-    const std::string expected = whole.substr(0, 259);
+    const std::string expected = whole.size() < kPathSize ? whole : "";
 
     for (const PathText& path :
          {JoinPath(folder, name), FormatPath("%s%s", folder.c_str(), name.c_str())}) {
       EXPECT_EQ(path.view(), expected);
-      EXPECT_EQ(path.text[kPathSize - 1], '\0');
       ExpectZeroFilledAfterText(path);
     }
   }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -67,7 +68,8 @@ TEST_F(TextFileTest, EveryLineFeedGoesToDiskAsCrLf) {
             "IBM\t42\r\n\r\n\r\nno end yet ends\r\nhere\r\r\n[" + longField + "]\r\nafter\r\n");
 }
 
-TEST_F(TextFileTest, LinesReadBackWithCrLfFolded) {
+// CR LF, LF and a lone CR (the line end of old editors) each end a line.
+TEST_F(TextFileTest, LinesReadBackWithEveryLineEndFolded) {
   struct Case {
     const char* what;
     std::string onDisk;
@@ -75,9 +77,10 @@ TEST_F(TextFileTest, LinesReadBackWithCrLfFolded) {
   };
   const Case cases[] = {
       {"CR LF folds", "a\r\nb\r\n", {"a\n", "b\n"}},
-      {"lone CR is kept", "a\rb\r\n", {"a\rb\n"}},
-      {"CR CR LF", "x\r\r\ny\r\n", {"x\r\n", "y\n"}},
-      {"CR at the end of the file", "x\r", {"x\r"}},
+      {"lone CR ends a line", "a\rb\r\n", {"a\n", "b\n"}},
+      {"CR-only file", "one\rtwo\rthree", {"one\n", "two\n", "three"}},
+      {"CR CR LF", "x\r\r\ny\r\n", {"x\n", "\n", "y\n"}},
+      {"CR at the end of the file", "x\r", {"x\n"}},
       {"bare LF", "a\nb\n", {"a\n", "b\n"}},
       {"last line without line feed", "a\r\nlast", {"a\n", "last"}},
       {"empty lines", "\r\n\r\n\n", {"\n", "\n", "\n"}},
@@ -102,7 +105,7 @@ TEST_F(TextFileTest, ReadLineGivesPiecesLikeFgets) {
       {"long line in pieces of size - 1", "abcdefg\r\nh\r\n", 4, {"abc", "def", "g\n", "h\n"}},
       {"line feed alone after a full piece", "abc\r\nxy", 4, {"abc", "\n", "xy"}},
       {"CR LF takes one place", "ab\r\ncd", 4, {"ab\n", "cd"}},
-      {"lone CR at the end of a piece", "abc\rd\r\n", 4, {"abc", "\rd\n"}},
+      {"lone CR after a full piece", "abc\rd\r\n", 4, {"abc", "\n", "d\n"}},
       {"one character at a time", "ab\r\n", 2, {"a", "b", "\n"}},
       {"line that just fits", "abcdefg\r\n", 9, {"abcdefg\n"}},
       {"empty file", "", 8, {}},
@@ -121,19 +124,20 @@ TEST_F(TextFileTest, BinaryBytesAreReadThrough) {
   WriteFile("binary.dat", onDisk);
 
   // As with fgets, a piece seen as a C string stops at a NUL, but the pieces still follow the
-  // lines: 11, 246 and 7 characters once CR LF is folded.
+  // lines: 11, 3, 243 and 7 characters once the line ends are folded.
   struct Case {
     std::size_t size;
     std::size_t pieces;
   };
-  for (const Case c : {Case{2, 264}, Case{7, 2 + 41 + 2}, Case{300, 3}}) {
+  for (const Case c : {Case{2, 264}, Case{7, 2 + 1 + 41 + 2}, Case{300, 4}}) {
     SCOPED_TRACE(c.size);
     EXPECT_EQ(ReadPieces("binary.dat", c.size).size(), c.pieces);
   }
-  // The whole-line reader keeps every byte; only the line feed at byte 10 and the CR LF end lines.
-  EXPECT_EQ(
-      ReadWholeLines("binary.dat"),
-      (std::vector<std::string>{bytes.substr(0, 11), bytes.substr(11) + "\n", "\0\0tail\r"s}));
+  // The whole-line reader keeps every byte; only the line feed at byte 10, the CR at byte 13 and
+  // the line ends after the bytes end lines.
+  EXPECT_EQ(ReadWholeLines("binary.dat"),
+            (std::vector<std::string>{bytes.substr(0, 11), bytes.substr(11, 2) + "\n",
+                                      bytes.substr(14) + "\n", "\0\0tail\n"s}));
 }
 
 TEST_F(TextFileTest, WholeLinesComeWholeUpToTheLimit) {
@@ -149,33 +153,54 @@ TEST_F(TextFileTest, WholeLinesComeWholeUpToTheLimit) {
                                 "after\n", "last"}));
 }
 
-TEST_F(TextFileTest, SymbolicLinksOpenOnlyWhenFollowed) {
+// Only a regular file is read, so that nothing put in a file's place (a pipe, a device, a
+// folder) can block or hold the reader; a symbolic link only when it is followed. The reader
+// tells a missing file from one that is there but cannot be read.
+TEST_F(TextFileTest, OnlyRegularFilesOpenAndLinksOnlyWhenFollowed) {
   WriteFile("real.txt", "hello\r\n");
   ASSERT_EQ(::symlink(PathOf("real.txt").c_str(), PathOf("link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", PathOf("zero.txt").c_str()), 0);
   ASSERT_EQ(::mkdir(PathOf("folder").c_str(), 0755), 0);
-  // A pipe planted in a shared folder must not block the reader.
   ASSERT_EQ(::mkfifo(PathOf("pipe.txt").c_str(), 0666), 0);
+  WriteFile("file", "");
 
   struct Case {
     const char* name;
     Links links;
     bool opens;
+    bool missing;
   };
   const Case cases[] = {
-      {"real.txt", Links::kRefuse, true},     {"real.txt", Links::kFollow, true},
-      {"link.txt", Links::kRefuse, false},    {"link.txt", Links::kFollow, true},
-      {"folder", Links::kRefuse, false},      {"folder", Links::kFollow, false},
-      {"missing.txt", Links::kFollow, false}, {"pipe.txt", Links::kRefuse, false},
+      {"real.txt", Links::kRefuse, true, false},    {"real.txt", Links::kFollow, true, false},
+      {"link.txt", Links::kRefuse, false, false},   {"link.txt", Links::kFollow, true, false},
+      {"folder", Links::kRefuse, false, false},     {"folder", Links::kFollow, false, false},
+      {"pipe.txt", Links::kRefuse, false, false},   {"pipe.txt", Links::kFollow, false, false},
+      {"zero.txt", Links::kFollow, false, false},   {"missing.txt", Links::kFollow, false, true},
+      {"file/inside", Links::kFollow, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.links == Links::kRefuse ? " refused" : " followed"));
     TextReader reader;
     EXPECT_EQ(reader.Open(PathOf(c.name), c.links), c.opens);
     EXPECT_EQ(reader.IsOpen(), c.opens);
+    EXPECT_EQ(reader.Error() == 0, c.opens);
+    EXPECT_EQ(reader.IsMissing(), c.missing);
     std::string line;
     EXPECT_EQ(reader.ReadWholeLine(line), c.opens);
     EXPECT_EQ(line, c.opens ? "hello\n" : "");
   }
+}
+
+// A file bigger than any PC file is not read at all: it is not taken for an empty one either.
+TEST_F(TextFileTest, AFileOverTheSizeLimitIsNotRead) {
+  WriteFile("huge.txt", "IBM 0 0 0 0 0 0 0 0\r\n");
+  ASSERT_EQ(
+      ::truncate(PathOf("huge.txt").c_str(), static_cast<off_t>(TextReader::kFileSizeLimit + 1)),
+      0);
+  TextReader reader;
+  EXPECT_FALSE(reader.Open(PathOf("huge.txt")));
+  EXPECT_EQ(reader.Error(), EFBIG);
+  EXPECT_FALSE(reader.IsMissing());
 }
 
 }  // namespace
