@@ -23,7 +23,7 @@ platform::HRESULT ReadPreferences(std::string_view folder, Preferences& prefs) {
     prefs.flags |= kCanslim;
     return platform::kFileNotFound;
   }
-  // Lines are read whole, so that a bowfile path keeps all of its 259 characters.
+  // Lines are read whole, so that a bowfile path keeps all of its characters.
   std::string line;
   while (file.ReadWholeLine(line)) {
     FieldSplitter fields(line);
@@ -37,7 +37,8 @@ platform::HRESULT ReadPreferences(std::string_view folder, Preferences& prefs) {
     } else if (EqualsIgnoringCase(*key, "mergebow")) {
       if (IsYes(*value)) prefs.flags |= kMergeBow;
     } else if (EqualsIgnoringCase(*key, "bowfile")) {
-      prefs.bowFile.Assign(*value);
+      // A path cut short would name some other file.
+      if (!prefs.bowFile.Assign(*value)) prefs.bowFile.Clear();
     }
   }
   return platform::S_OK;

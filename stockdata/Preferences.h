@@ -14,7 +14,7 @@ inline constexpr std::uint32_t kMergeBow = 1u << 1;  // merge the BoW file into 
 
 struct Preferences {
   std::uint32_t flags = 0;
-  platform::PathText bowFile;  // path of the BoW file, at most 259 characters
+  platform::PathText bowFile;  // path of the BoW file
 };
 
 // Reads folder + "prefs.txt" (the user's Pellor folder, ending in the separator) into prefs,

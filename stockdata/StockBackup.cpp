@@ -16,6 +16,48 @@ constexpr std::string_view kStockDelimiters = "\n\r\t ";
 constexpr std::string_view kBowDelimiters = "\",\n\t";
 constexpr int kBowHeadingLines = 2;
 constexpr int kCategories = 16;
+constexpr char kEscape = '%';
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// The bytes a line could be split at, and the one that starts an encoding.
+bool NeedsEncoding(unsigned char byte) { return byte <= ' ' || byte == 0x7F || byte == kEscape; }
+
+std::string EncodedSymbol(std::string_view symbol) {
+  std::string text;
+  for (const char c : symbol) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!NeedsEncoding(byte)) {
+      text += c;
+      continue;
+    }
+    text += kEscape;
+    text += kHexDigits[byte >> 4];
+    text += kHexDigits[byte & 0x0F];
+  }
+  return text;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// A "%" without two hex digits after it stands for itself, as older files wrote it.
+std::string DecodedSymbol(std::string_view field) {
+  std::string symbol;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == kEscape && i + 2 < field.size() && HexValue(field[i + 1]) >= 0 &&
+        HexValue(field[i + 2]) >= 0) {
+      symbol += static_cast<char>(HexValue(field[i + 1]) * 16 + HexValue(field[i + 2]));
+      i += 2;
+    } else {
+      symbol += field[i];
+    }
+  }
+  return symbol;
+}
 
 // One stocks.txt line; missing fields count as 0.
 struct StockLine {
@@ -50,7 +92,7 @@ void ApplyHandheldValues(const StockLine& line, std::uint16_t valueBits, std::ui
 }
 
 void AppendBackupLine(const StockLine& line, StockList& dailyList, StockList* weeklyList) {
-  const Symbol symbol(line.symbol);
+  const Symbol symbol(DecodedSymbol(line.symbol));
   // Only the handheld's bits 8-13 are ever written; other bits of a hand-edited file would turn
   // the entry into something else (a weekly entry, a price scale) and are dropped.
   const auto flags = static_cast<std::uint16_t>(line.number[5] & kHandheldBits);
@@ -117,6 +159,7 @@ void MergeBowLine(const std::string& text, StockList& dailyList, StockList* week
 
 void MergeBowFile(const char* bowPath, StockList& dailyList, StockList* weeklyList) {
   platform::TextReader bow;
+  // Only a regular file is read: a device such as /dev/zero never ends.
   if (!bow.Open(bowPath)) return;
   // Lines are read whole: a long line read in pieces would have its tail taken for a stock.
   std::string line;
@@ -130,27 +173,33 @@ void MergeBowFile(const char* bowPath, StockList& dailyList, StockList* weeklyLi
 
 }  // namespace
 
-void ReadStockBackup(std::string_view directory, const char* bowPath, StockList& dailyList,
-                     StockList* weeklyList) {
+BackupRead ReadStockBackup(std::string_view directory, const char* bowPath, StockList& dailyList,
+                           StockList* weeklyList) {
   platform::TextReader backup;
-  if (!backup.Open(platform::JoinPath(directory, "stocks.txt").str())) return;
+  if (!backup.Open(platform::JoinPath(directory, "stocks.txt").str())) {
+    return backup.IsMissing() ? BackupRead::kMissing : BackupRead::kUnreadable;
+  }
   std::string text;
   while (backup.ReadWholeLine(text)) {
     StockLine line;
     if (ParseStockLine(text, line)) AppendBackupLine(line, dailyList, weeklyList);
   }
+  // A list cut short by a failed read is not the user's list.
+  if (backup.Error() != 0) return BackupRead::kUnreadable;
   backup.Close();
   if (bowPath != nullptr) MergeBowFile(bowPath, dailyList, weeklyList);
+  return BackupRead::kRead;
 }
 
 bool WriteStockLine(platform::TextWriter& out, const StockEntry& dailyEntry) {
-  return out.Print(
-      "%s %d %d %d %d %d %d %d %d\n", dailyEntry.symbol.c_str(), dailyEntry.category,
-      static_cast<unsigned>(dailyEntry.dateAdded), static_cast<std::int32_t>(dailyEntry.recordId),
-      dailyEntry.kindFlags & kHandheldBits, static_cast<std::int32_t>(dailyEntry.settingC),
-      static_cast<std::int32_t>(dailyEntry.settingD),
-      static_cast<std::int32_t>(dailyEntry.settingB),
-      static_cast<std::int32_t>(dailyEntry.settingA));
+  return out.Print("%s %d %d %d %d %d %d %d %d\n", EncodedSymbol(dailyEntry.symbol.view()).c_str(),
+                   dailyEntry.category, static_cast<unsigned>(dailyEntry.dateAdded),
+                   static_cast<std::int32_t>(dailyEntry.recordId),
+                   dailyEntry.kindFlags & kHandheldBits,
+                   static_cast<std::int32_t>(dailyEntry.settingC),
+                   static_cast<std::int32_t>(dailyEntry.settingD),
+                   static_cast<std::int32_t>(dailyEntry.settingB),
+                   static_cast<std::int32_t>(dailyEntry.settingA));
 }
 
 }  // namespace stockdata

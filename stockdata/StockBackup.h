@@ -10,14 +10,22 @@
 
 namespace stockdata {
 
+enum class BackupRead {
+  kRead,
+  kMissing,     // there is no stocks.txt
+  kUnreadable,  // stocks.txt is there but could not be read whole: it is no empty list
+};
+
 // Reads directory + "stocks.txt" (the directory ends in the separator) and appends one daily
 // and, when weeklyList is given, one weekly entry per line. With bowPath the BoW file's stocks
 // that the list lacks are appended too (fromBow 1), and its values go into the fundamentals of
-// the daily entries. A missing stocks.txt leaves the lists alone and the BoW file unread.
-void ReadStockBackup(std::string_view directory, const char* bowPath, StockList& dailyList,
-                     StockList* weeklyList);
+// the daily entries. Without a stocks.txt read whole the BoW file is not read.
+BackupRead ReadStockBackup(std::string_view directory, const char* bowPath, StockList& dailyList,
+                           StockList* weeklyList);
 
-// Writes the stocks.txt line of a daily entry; false when the line could not be written.
+// Writes the stocks.txt line of a daily entry; false when the line could not be written. The
+// bytes of a symbol that would split the line (blanks and other control bytes) are written as
+// %XX, and so is "%" itself; every other symbol is written as it stands.
 bool WriteStockLine(platform::TextWriter& out, const StockEntry& dailyEntry);
 
 }  // namespace stockdata

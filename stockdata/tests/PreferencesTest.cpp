@@ -86,8 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"PathWithEquals", "bowfile=/data/a=b/bow.csv\r\n", 0, "/data/a=b/bow.csv"},
         LinesCase{"PathOf259", "bowfile=/" + std::string(258, 'p') + "\r\n", 0,
                   "/" + std::string(258, 'p')},
-        LinesCase{"PathOf300IsCut", "bowfile=/" + std::string(299, 'p') + "\r\n", 0,
-                  "/" + std::string(258, 'p')},
+        LinesCase{"PathOf300IsWhole", "bowfile=/" + std::string(299, 'p') + "\r\n", 0,
+                  "/" + std::string(299, 'p')},
+        // A path cut short would name some other file.
+        LinesCase{"PathTooLongForAnyPathIsDropped",
+                  "bowfile=/" + std::string(platform::kPathSize, 'p') + "\r\n", 0, ""},
         // Read in 127-character pieces, the tail would be a line "canslim=yes" of its own.
         LinesCase{"LongLineIsOneLine", "note=" + std::string(122, 'x') + "canslim=yes\r\n", 0, ""},
         LinesCase{"OtherKeysAndEmptyLines",

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <string>
@@ -19,10 +23,10 @@ namespace {
 class StockBackupTest : public testsupport::Sandbox {
  protected:
   // Reads the sandbox's stocks.txt, with bowName (in the sandbox) merged when given.
-  void Read(const char* bowName = nullptr, bool withWeekly = true) {
+  BackupRead Read(const char* bowName = nullptr, bool withWeekly = true) {
     const std::string bowPath = bowName != nullptr ? PathOf(bowName) : std::string();
-    ReadStockBackup(Root(), bowName != nullptr ? bowPath.c_str() : nullptr, daily_,
-                    withWeekly ? &weekly_ : nullptr);
+    return ReadStockBackup(Root(), bowName != nullptr ? bowPath.c_str() : nullptr, daily_,
+                           withWeekly ? &weekly_ : nullptr);
   }
 
   StockList daily_;
@@ -235,9 +239,71 @@ TEST_F(StockBackupTest, WithoutWeeklyListOnlyDailyEntriesAreBuilt) {
 
 TEST_F(StockBackupTest, MissingStocksFileLeavesListsEmptyAndBowUnread) {
   WriteFile("bow.csv", "h1\r\nh2\r\nDELL,a,b,c,9\r\n");
-  Read("bow.csv");
+  EXPECT_EQ(Read("bow.csv"), BackupRead::kMissing);
   EXPECT_EQ(daily_.Size(), 0);
   EXPECT_EQ(weekly_.Size(), 0);
+}
+
+// A stocks.txt that is there but cannot be read is no empty list, and nothing in its place may
+// hold the reader.
+TEST_F(StockBackupTest, AStockListThatCannotBeReadSaysSo) {
+  WriteFile("bow.csv", "h1\r\nh2\r\nDELL,a,b,c,9\r\n");
+  struct Case {
+    const char* what;
+    int (*make)(const char* path);
+  };
+  const Case cases[] = {
+      {"folder", [](const char* path) { return ::mkdir(path, 0755); }},
+      {"pipe", [](const char* path) { return ::mkfifo(path, 0644); }},
+      {"device", [](const char* path) { return ::symlink("/dev/zero", path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.make(PathOf("stocks.txt").c_str()), 0);
+    EXPECT_EQ(Read("bow.csv"), BackupRead::kUnreadable);
+    EXPECT_EQ(daily_.Size(), 0);
+    std::filesystem::remove(PathOf("stocks.txt"));
+  }
+}
+
+// An old editor's lone CR ends a line like CR LF; a symbol that holds a blank or another byte
+// that would split its line reads back the same, and ordinary symbols stay as they are.
+TEST_F(StockBackupTest, EveryLineEndAndEverySymbolReadsBack) {
+  WriteFile("stocks.txt", "AAA 1 0 0 0 0 0 7 0\rBBB 2\rCCC 3\n");
+  EXPECT_EQ(Read(), BackupRead::kRead);
+  ASSERT_EQ(daily_.Size(), 3);
+  EXPECT_EQ(daily_[2].symbol, "CCC");
+  EXPECT_EQ(daily_[2].category, 3);
+
+  struct Case {
+    const char* symbol;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"BRK A", "BRK%20A"}, {"A\tB", "A%09B"},  {"A\r\nB", "A%0D%0AB"}, {"50%", "50%25"},
+      {"A%20B", "A%2520B"}, {"^GSPC", "^GSPC"}, {"BRK.B", "BRK.B"},     {"\xC4SK", "\xC4SK"},
+  };
+  daily_.RemoveAll();
+  weekly_.RemoveAll();
+  std::string expected;
+  {
+    platform::TextWriter out;
+    ASSERT_TRUE(out.Create(PathOf("stocks.txt")));
+    for (const Case& c : cases) {
+      ASSERT_TRUE(WriteStockLine(out, Daily(c.symbol, 4, 0, 9, 0x2000, 0, 1500, 0, 0)));
+      expected += std::string(c.field) + " 4 0 9 8192 0 0 1500 0\r\n";
+    }
+    ASSERT_TRUE(out.Commit());
+  }
+  EXPECT_EQ(ReadFile("stocks.txt"), expected);
+  EXPECT_EQ(Read(), BackupRead::kRead);
+  ASSERT_EQ(daily_.Size(), static_cast<int>(std::size(cases)));
+  for (int i = 0; i < daily_.Size(); ++i) {
+    SCOPED_TRACE(cases[i].field);
+    EXPECT_EQ(daily_[i].symbol, cases[i].symbol);
+    EXPECT_EQ(daily_[i].category, 4);
+    EXPECT_EQ(daily_[i].recordId, 9u);
+  }
 }
 
 TEST_F(StockBackupTest, MissingBowFileReadsOnlyStocks) {
