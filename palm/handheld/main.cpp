@@ -276,6 +276,11 @@ int Run(int argc, char** argv) {
     if (operands[2].size() > kMaxWatchListName) {
       return UsageError("the watch list name \"" + operands[2] + "\" is longer than 15 characters");
     }
+    // As on the handheld's own keyboard; a line feed would also split the PC's list of names.
+    for (const unsigned char c : operands[2]) {
+      if (c < 0x20 || c == 0x7F)
+        return UsageError("a watch list name cannot hold control characters");
+    }
   }
   ShowOptions showOptions;
   showOptions.json = arguments.json;

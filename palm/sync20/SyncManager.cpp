@@ -51,6 +51,7 @@ struct Session {
   bool linkLost = false;
   uint32_t longestSilenceMs = 0;
   uint32_t exchanges = 0;
+  bool writeBackFailed = false;  // a database could not be written back during the HotSync
   bool registered = false;
   uint32_t conduitHandle = 0;
   uint32_t lastConduitHandle = 0;
@@ -151,6 +152,7 @@ int32_t WriteBack(OpenDatabase& open) {
   std::string error;
   if (!WritePdbFile(open.path, open.database, error)) {
     ReportStorageProblem(error);
+    session.writeBackFailed = true;
     return kSyncErrStorage;
   }
   open.changed = false;
@@ -246,7 +248,8 @@ int32_t HotSyncSessionBegin(const char* handheldFolder, uint32_t linkTimeoutMs) 
 int32_t HotSyncSessionEnd(HotSyncSessionReport* report) {
   std::lock_guard<std::mutex> lock(mutex);
   if (!session.active) return kSyncErrNoHotSync;
-  const int32_t result = CloseAll();
+  // A database that a conduit closed without its write-back counts as much as one left open.
+  const int32_t result = CloseAll() != 0 || session.writeBackFailed ? kSyncErrStorage : 0;
   if (report != nullptr) {
     report->longestSilenceMs = session.longestSilenceMs;
     report->linkLost = session.linkLost ? 1 : 0;

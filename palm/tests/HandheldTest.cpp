@@ -95,6 +95,11 @@ TEST_F(HandheldTest, BadArgumentsAreRefusedBeforeTheHandheldIsTouched) {
       {"note", "IBM", "2024-03-05", std::string(250, 'x')},
       {"rename-list", "16", "Tech"},
       {"rename-list", "2", "ABCDEFGHIJKLMNOP"},
+      // The handheld's keyboard has no control characters; a blank is a character like others.
+      {"add-stock", "BRK\tA"},
+      {"add-stock", "BRK\nA"},
+      {"rename-list", "2", "Tech\nGrowth"},
+      {"rename-list", "2", "Tech\x7f"},
       {"show", "../daily"},
       {"frobnicate"},
       {"show", "--verbose"},

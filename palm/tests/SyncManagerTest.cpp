@@ -516,6 +516,9 @@ TEST_F(SyncManagerTest, FailedWriteBackKeepsTheOldFile) {
   }
   EXPECT_EQ(ReadFile(DatabaseFile("daily")), before);
   EXPECT_EQ(SyncCloseDB(handle), kSyncErrBadArgument);  // the handle is gone all the same
+  // The manager learns of it at the end, even from a conduit that took no notice.
+  ASSERT_EQ(SyncUnRegisterConduit(conduit_), 0);
+  EXPECT_EQ(HotSyncSessionEnd(nullptr), kSyncErrStorage);
 }
 
 TEST_F(SyncManagerTest, VersionYieldAndHandheldClock) {
