@@ -93,6 +93,8 @@ DRAVOLT_EXPORT std::int32_t OpenConduit(void* progress, SyncProperties& properti
     }
     context.CloseDatabase();
     result = SyncUnRegisterConduit(conduitHandle);
+    // A step that failed has logged why; the manager reports the HotSync as having had errors.
+    if (result == 0 && context.failed != 0) result = dravolt::kHotSyncHadErrors;
   }
   stockdata::SetHttpFailureLogger(nullptr);
   stockdata::SetDownloadLogger(nullptr);

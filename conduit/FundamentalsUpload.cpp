@@ -74,7 +74,7 @@ void UploadFundamentals(SyncContext& context, const char* name, stockdata::Stock
   SyncYieldCycles(1);
   context.ShowProgress("Uploading fundies to handheld...", 0, 0);
   SyncYieldCycles(1);
-  if (context.OpenOrCreateDatabase(name) != 0) return;
+  if (context.leaveHandheld != 0 || context.OpenOrCreateDatabase(name) != 0) return;
   SyncPurgeAllRecs(context.openDatabase);
 
   std::uint8_t bytes[stockdata::kFundamentalsSize];
@@ -89,9 +89,12 @@ void UploadFundamentals(SyncContext& context, const char* name, stockdata::Stock
     if (SyncWriteRec(&record) != 0) {
       LogAddFormattedEntry(kActivityRecordWrite, 0, "Unable to write to fundies record %s",
                            entry.symbol.c_str());
+      context.failed = 1;
     }
   }
-  context.CloseDatabase();
+  if (const std::int32_t result = context.CloseDatabase(); result != 0) {
+    context.ReportWriteBackFailure(name, result);
+  }
 }
 
 }  // namespace dravolt

@@ -1,5 +1,7 @@
 #include "conduit/HotSync.h"
 
+#include <climits>
+
 #include "conduit/Downloads.h"
 #include "conduit/FundamentalsUpload.h"
 #include "conduit/Notes.h"
@@ -16,7 +18,7 @@ namespace dravolt {
 
 namespace {
 
-constexpr int kProgramPathSize = 256;
+constexpr int kProgramPathSize = PATH_MAX;
 
 // The price cache lives in the HotSync Manager's own folder, shared by every user.
 void MakeCacheFolder(SyncContext& context) {
@@ -45,6 +47,7 @@ void RunHotSync(SyncContext& context) {
   RetrieveStockList(context);
   RunDownloads(context);
   MarkNotedBars(context);
+  SaveBeforeRewrite(context);
   UploadPriceHistory(context, "daily", context.dailyList);
   UploadPriceHistory(context, "weekly", context.weeklyList);
   UploadFundamentals(context, "fundies", context.dailyList);

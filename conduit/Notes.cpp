@@ -72,6 +72,33 @@ StockNote BlankNote() {
   return note;
 }
 
+// The text without the line feed that a notes file gives every text at its end.
+std::string_view TextOf(const StockNote& note) {
+  std::string_view text(note.text, ::strnlen(note.text, sizeof note.text));
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  return text;
+}
+
+bool SameNote(const StockNote& a, const StockNote& b) {
+  return std::memcmp(a.flags, b.flags, sizeof a.flags) == 0 &&
+         std::memcmp(a.date, b.date, sizeof a.date) == 0 && TextOf(a) == TextOf(b);
+}
+
+// After a HotSync that stopped while it rewrote the handheld, a changed notes record may hold
+// only the notes written since: the handheld made it anew under the stock's new record id while
+// its older notes stayed under the old one. So the record's notes join the PC's instead of
+// replacing them.
+void AddMissingNotes(StockEntry& entry, const std::vector<StockNote>& run) {
+  std::vector<StockNote> notes(entry.notes.begin(), entry.notes.end());
+  for (const StockNote& note : run) {
+    if (std::none_of(notes.begin(), notes.end(),
+                     [&](const StockNote& held) { return SameNote(held, note); })) {
+      notes.push_back(note);
+    }
+  }
+  entry.SetNotes(notes.data(), static_cast<int>(notes.size()));
+}
+
 // Marks the bars of the entry's upload window that carry one of the notes of its own kind. The
 // position carries over from note to note, so only notes in date order all find their bars.
 void MarkBars(StockEntry& entry, const stockdata::GrowArray<StockNote>& notes) {
@@ -128,6 +155,29 @@ bool ParseHeader(const char* line, StockNote& note) {
   return true;
 }
 
+// A text line that would read as the end line (in any case, with any blanks after it) is written
+// with one blank more, and read back with one blank less: the note keeps its text, and a file
+// read by an older reader shows the line with a blank at its end.
+bool LooksLikeEndLine(std::string_view line) {
+  const std::size_t size = std::strlen(kEndOfNote);
+  if (line.size() < size || !stockdata::EqualsIgnoringCase(line.substr(0, size), kEndOfNote))
+    return false;
+  return line.find_first_not_of(' ', size) == std::string_view::npos;
+}
+
+void AppendNoteText(std::string_view text, std::string& out) {
+  // Both CR and LF end a line when the file is read.
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    out += line;
+    if (LooksLikeEndLine(line)) out += ' ';
+    if (end == text.size()) break;
+    out += text[end];
+    start = end + 1;
+  }
+}
+
 // Reads text lines up to the end line (or the end of the file) into the note's text, which never
 // grows past its 249 characters.
 void ReadNoteText(platform::TextReader& in, StockNote& note) {
@@ -138,17 +188,19 @@ void ReadNoteText(platform::TextReader& in, StockNote& note) {
   char line[kNotesLineSize];
   while (in.ReadLine(line, sizeof line)) {
     const std::size_t end = std::strcspn(line, "\n\r");
-    const std::string_view piece(line, end);
+    std::string_view piece(line, end);
     if (stockdata::EqualsIgnoringCase(piece, kEndOfNote)) break;
+    if (LooksLikeEndLine(piece)) piece.remove_suffix(1);
     for (char c : piece) append(c);
     append('\n');
   }
   note.text[length] = '\0';
 }
 
-void ReadNotesFile(const std::string& path, StockEntry& entry) {
+// False when the file is there but could not be read whole.
+bool ReadNotesFile(const std::string& path, StockEntry& entry) {
   platform::TextReader in;
-  if (!in.Open(path)) return;
+  if (!in.Open(path)) return in.IsMissing();
   stockdata::GrowArray<StockNote> run;
   char header[kNotesLineSize];
   while (in.ReadLine(header, sizeof header)) {
@@ -158,7 +210,9 @@ void ReadNotesFile(const std::string& path, StockEntry& entry) {
     // A note that cannot be appended is dropped.
     run.InsertAt(run.Size(), 1, note);
   }
+  if (in.Error() != 0) return false;
   entry.SetNotes(run.Data(), run.Size());
+  return true;
 }
 
 // The notes file's text, line feeds and all; a text-mode stream puts it on disk.
@@ -168,7 +222,7 @@ void NotesFileText(const StockEntry& entry, std::string& text) {
     // A text from the handheld may fill its field without a terminator.
     const std::string_view noteText(note.text, ::strnlen(note.text, sizeof note.text));
     text += platform::StringPrintf("%u %d\n", FileDateNumber(note), FileFlagsNumber(note));
-    text += noteText;
+    AppendNoteText(noteText, text);
     if (noteText.empty() || noteText.back() != '\n') text += '\n';
     text += kEndOfNote;
     text += '\n';
@@ -218,9 +272,16 @@ platform::PathText NotesFileName(const char* userFolder, const StockEntry& entry
 void RetrieveNotes(SyncContext& context) {
   context.ShowProgress("Retrieving stock notes from handheld...", 0, 0);
   SyncYieldCycles(1);
-  if (context.OpenOrCreateDatabase("notes") != 0) return;
+  // Without the notes of the handheld, rewriting "notes" from the PC would lose them.
+  if (context.OpenOrCreateDatabase("notes") != 0) {
+    context.LeaveHandheld();
+    return;
+  }
 
   std::vector<std::uint8_t> buffer(kReadBufferSize);
+  const bool everyRecord = context.noPcStockList != 0 || context.recovering != 0;
+  // Recovering, an unchanged record holds what the PC wrote, which the notes files hold too.
+  const bool changedOnly = context.noPcStockList == 0 && context.recovering != 0;
   std::vector<StockNote> run;
   // Made at the first record: a first HotSync brings a notes record for every stock.
   std::optional<stockdata::StockListIndex> stocks;
@@ -230,11 +291,21 @@ void RetrieveNotes(SyncContext& context) {
     record.category = kSyncAllCategories;
     record.bufferCapacity = kReadCapacity;
     record.buffer = buffer.data();
-    const std::int32_t result = context.noPcStockList != 0 ? SyncReadNextRecInCategory(&record)
-                                                           : SyncReadNextModifiedRec(&record);
-    if (result != 0) break;
+    const std::int32_t result =
+        everyRecord ? SyncReadNextRecInCategory(&record) : SyncReadNextModifiedRec(&record);
+    if (result != 0) {
+      if (!IsEndOfRecords(result)) {
+        LogAddFormattedEntry(kActivityDatabase, 1,
+                             "Could not read the pellor database notes (error 0x%X); the "
+                             "handheld is left as it was",
+                             static_cast<unsigned>(result));
+        context.LeaveHandheld();
+      }
+      break;
+    }
     // The PC keeps the notes of a stock whose record the handheld deleted.
     if ((record.attributes & kSyncRecordDeleted) != 0) continue;
+    if (changedOnly && (record.attributes & kSyncRecordDirty) == 0) continue;
     if (!stocks) stocks.emplace(context.dailyList);
     const int index = stocks->FindByRecordId(record.recordId);
     if (index < 0) {
@@ -248,7 +319,11 @@ void RetrieveNotes(SyncContext& context) {
     run.clear();
     for (std::size_t offset = 0; offset + kNoteSize <= filled; offset += kNoteSize)
       run.push_back(ReadNote(buffer.data() + offset));
-    entry.SetNotes(run.data(), static_cast<int>(run.size()));
+    if (changedOnly) {
+      AddMissingNotes(entry, run);
+    } else {
+      entry.SetNotes(run.data(), static_cast<int>(run.size()));
+    }
   }
 
   const StockNote blank = BlankNote();
@@ -271,7 +346,7 @@ void UploadNotes(SyncContext& context, const char* name, StockList& list) {
   SyncYieldCycles(1);
   context.ShowProgress("Uploading notes to handheld...", 0, 0);
   SyncYieldCycles(1);
-  if (context.OpenOrCreateDatabase(name) != 0) return;
+  if (context.leaveHandheld != 0 || context.OpenOrCreateDatabase(name) != 0) return;
   SyncPurgeAllRecs(context.openDatabase);
 
   std::vector<std::uint8_t> bytes;
@@ -289,20 +364,31 @@ void UploadNotes(SyncContext& context, const char* name, StockList& list) {
     if (SyncWriteRec(&record) != 0) {
       LogAddFormattedEntry(kActivityRecordWrite, 0, "Unable to write to notes for %s",
                            entry.symbol.c_str());
+      context.failed = 1;
     }
   }
-  context.CloseDatabase();
+  if (const std::int32_t result = context.CloseDatabase(); result != 0) {
+    context.ReportWriteBackFailure(name, result);
+  } else if (std::strcmp(name, "notes") == 0) {
+    context.rewrote |= kRewroteNotes;
+  }
 }
 
-void ReadNotesFiles(const char* userFolder, StockList& dailyList) {
+bool ReadNotesFiles(const char* userFolder, StockList& dailyList, std::string* unreadable) {
   int sinceYield = 0;
   for (StockEntry& entry : dailyList) {
     KeepLinkTalking(sinceYield);
-    ReadNotesFile(NotesFileName(userFolder, entry).str(), entry);
+    const std::string path = NotesFileName(userFolder, entry).str();
+    if (!ReadNotesFile(path, entry)) {
+      if (unreadable != nullptr) *unreadable = path;
+      return false;
+    }
   }
+  return true;
 }
 
-void WriteNotesFiles(const char* userFolder, const StockList& dailyList) {
+bool WriteNotesFiles(const char* userFolder, const StockList& dailyList) {
+  bool allWritten = true;
   std::string text;
   std::string onDisk;
   int sinceYield = 0;
@@ -313,11 +399,14 @@ void WriteNotesFiles(const char* userFolder, const StockList& dailyList) {
     if (HoldsText(path, text, onDisk)) continue;
     platform::TextWriter out;
     // A file that cannot be replaced keeps its old notes; the HotSync says nothing of it.
-    if (!out.Create(path)) continue;
-    if (!out.Write(text) || !out.Commit()) out.Abandon();
+    if (!out.Create(path) || !out.Write(text) || !out.Commit()) {
+      out.Abandon();
+      allWritten = false;
+    }
     // Each replacement waits for the disk, so the link hears from the PC after every one.
     sinceYield = kStocksBetweenYields;
   }
+  return allWritten;
 }
 
 }  // namespace dravolt

@@ -2,6 +2,8 @@
 // written back, and kept on the PC in one notes file a stock.
 #pragma once
 
+#include <string>
+
 #include "conduit/SyncContext.h"
 #include "platform/Path.h"
 #include "stockdata/StockList.h"
@@ -24,7 +26,10 @@ void MarkNotedBars(SyncContext& context);
 void UploadNotes(SyncContext& context, const char* name, stockdata::StockList& list);
 
 // The notes files of the daily list: read while the PC files load, written after stocks.txt.
-void ReadNotesFiles(const char* userFolder, stockdata::StockList& dailyList);
-void WriteNotesFiles(const char* userFolder, const stockdata::StockList& dailyList);
+// Reading answers false, with the file's name in unreadable when given, at a notes file that is
+// there but cannot be read whole; writing answers whether every file that changed was written.
+bool ReadNotesFiles(const char* userFolder, stockdata::StockList& dailyList,
+                    std::string* unreadable = nullptr);
+bool WriteNotesFiles(const char* userFolder, const stockdata::StockList& dailyList);
 
 }  // namespace dravolt

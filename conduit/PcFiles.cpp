@@ -1,6 +1,9 @@
 #include "conduit/PcFiles.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "conduit/Notes.h"
 #include "palm/HotSyncLog.h"
@@ -12,26 +15,38 @@
 
 namespace dravolt {
 
-void LoadPcFiles(SyncContext& context) {
-  SyncYieldCycles(1);
-  stockdata::Preferences preferences;
-  stockdata::ReadPreferences(context.UserFolder(), preferences);
-  const bool mergeBow = (preferences.flags & stockdata::kMergeBow) != 0;
-  const platform::PathText stockList = platform::JoinPath(context.UserFolder(), "stocks.txt");
-  context.noPcStockList = ::access(stockList.c_str(), F_OK) != 0 ? 1 : 0;
-  stockdata::ReadStockBackup(context.UserFolder(), mergeBow ? preferences.bowFile.c_str() : nullptr,
-                             context.dailyList, &context.weeklyList);
-  ReadNotesFiles(context.UserFolder(), context.dailyList);
+namespace {
+
+constexpr const char* kRewriteNote = "rewriting.txt";
+constexpr const char* kRewriteNoteText =
+    "Pellor is rewriting the handheld. When this file stays, the next HotSync reads every record "
+    "of the handheld to bring both sides in line.\n";
+
+platform::PathText RewriteNotePath(const SyncContext& context) {
+  return platform::JoinPath(context.UserFolder(), kRewriteNote);
 }
 
-void WriteStockBackup(SyncContext& context) {
-  SyncYieldCycles(1);
-  if (context.IsCanceled()) return;
+// A file that is there but cannot be read is no empty list: a HotSync that took it for one would
+// rewrite the handheld without the stocks and notes it lists.
+void RefuseUnreadable(SyncContext& context, const std::string& path) {
+  LogAddFormattedEntry(kActivityBackup, 0,
+                       "Pellor unable to read %s; the handheld and the PC files are left as they "
+                       "were.",
+                       path.c_str());
+  context.pcFilesUnreadable = 1;
+  context.LeaveHandheld();
+  context.dailyList.RemoveAll();
+  context.weeklyList.RemoveAll();
+}
 
+// stocks.txt and then the notes files, with the designed messages; true when every file was
+// written.
+bool WriteStockList(SyncContext& context) {
   platform::TextWriter backup;
   if (!backup.Create(platform::JoinPath(context.UserFolder(), "stocks.txt").str())) {
     LogAddEntry("Pellor unable to create backup file.", kActivityBackup, 0);
-    return;
+    context.failed = 1;
+    return false;
   }
   bool written = true;
   for (stockdata::StockEntry& entry : context.dailyList) {
@@ -45,8 +60,63 @@ void WriteStockBackup(SyncContext& context) {
     backup.Abandon();
     LogAddEntry("Pellor unable to write to backup file.  Some stocks were not backed up.",
                 kActivityBackup, 0);
+    context.failed = 1;
   }
-  WriteNotesFiles(context.UserFolder(), context.dailyList);
+  return WriteNotesFiles(context.UserFolder(), context.dailyList) && written;
+}
+
+bool WriteRewriteNote(const SyncContext& context) {
+  platform::TextWriter note;
+  return note.Create(RewriteNotePath(context).str()) && note.Write(kRewriteNoteText) &&
+         note.Commit();
+}
+
+}  // namespace
+
+void LoadPcFiles(SyncContext& context) {
+  SyncYieldCycles(1);
+  stockdata::Preferences preferences;
+  stockdata::ReadPreferences(context.UserFolder(), preferences);
+  const bool mergeBow = (preferences.flags & stockdata::kMergeBow) != 0;
+  const stockdata::BackupRead read = stockdata::ReadStockBackup(
+      context.UserFolder(), mergeBow ? preferences.bowFile.c_str() : nullptr, context.dailyList,
+      &context.weeklyList);
+  if (read == stockdata::BackupRead::kUnreadable) {
+    RefuseUnreadable(context, platform::JoinPath(context.UserFolder(), "stocks.txt").str());
+    return;
+  }
+  context.noPcStockList = read == stockdata::BackupRead::kMissing ? 1 : 0;
+  std::string unreadable;
+  if (!ReadNotesFiles(context.UserFolder(), context.dailyList, &unreadable)) {
+    RefuseUnreadable(context, unreadable);
+    return;
+  }
+  struct stat status {};
+  const platform::PathText note = RewriteNotePath(context);
+  context.recovering = context.noPcStockList == 0 && ::lstat(note.c_str(), &status) == 0 ? 1 : 0;
+}
+
+void SaveBeforeRewrite(SyncContext& context) {
+  // Canceled, nothing is rewritten: the PC files stay as they were.
+  if (context.CancelPressed() || context.leaveHandheld != 0) return;
+  if (WriteStockList(context) && WriteRewriteNote(context)) return;
+  LogAddEntry(
+      "Pellor could not save the changes from the handheld; the handheld is left as it was.",
+      kActivityBackup, 0);
+  context.saveFailed = 1;
+  context.LeaveHandheld();
+}
+
+void WriteStockBackup(SyncContext& context) {
+  SyncYieldCycles(1);
+  if (context.pcFilesUnreadable != 0) return;
+  // Once a database was rewritten its new record ids must reach the PC files, Cancel or not.
+  if (context.IsCanceled() && context.rewrote == 0) return;
+  // Nothing was rewritten since the save failed, and writing again would fail the same way.
+  if (context.saveFailed != 0) return;
+  const bool written = WriteStockList(context);
+  constexpr std::uint8_t kBoth = kRewroteDaily | kRewroteNotes;
+  if (written && (context.rewrote & kBoth) == kBoth) ::unlink(RewriteNotePath(context).c_str());
 }
 
 }  // namespace dravolt

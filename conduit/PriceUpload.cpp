@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "conduit/WatchLists.h"
 #include "palm/HotSyncLog.h"
@@ -69,8 +70,12 @@ void UploadPriceHistory(SyncContext& context, const char* name, stockdata::Stock
                            : "Uploading weekly price history to handheld...",
                        0, 0);
   SyncYieldCycles(1);
-  if (context.OpenOrCreateDatabase(name) != 0) return;
+  if (context.leaveHandheld != 0 || context.OpenOrCreateDatabase(name) != 0) return;
   SyncPurgeAllRecs(context.openDatabase);
+  // Until the database is written back the handheld keeps the records under their old ids.
+  std::vector<std::uint32_t> oldIds;
+  oldIds.reserve(static_cast<std::size_t>(list.Size()));
+  for (const stockdata::StockEntry& entry : list) oldIds.push_back(entry.recordId);
 
   {
     // One buffer for the whole step, grown to the largest record so far.
@@ -106,14 +111,22 @@ void UploadPriceHistory(SyncContext& context, const char* name, stockdata::Stock
       if (SyncWriteRec(&record) != 0) {
         LogAddFormattedEntry(kActivityRecordWrite, 0, "Unable to write to record %s",
                              entry.symbol.c_str());
+        context.failed = 1;
       } else {
         entry.recordId = record.recordId;
       }
     }
   }
 
-  if (std::strcmp(name, "daily") == 0) ExchangeWatchLists(context);
-  context.CloseDatabase();
+  const bool daily = std::strcmp(name, "daily") == 0;
+  if (daily) ExchangeWatchLists(context);
+  if (const std::int32_t result = context.CloseDatabase(); result != 0) {
+    // The handheld still holds the records it had, so the PC files must keep their ids.
+    for (int i = 0; i < list.Size(); ++i) list[i].recordId = oldIds[static_cast<std::size_t>(i)];
+    context.ReportWriteBackFailure(name, result);
+  } else if (daily) {
+    context.rewrote |= kRewroteDaily;
+  }
 }
 
 }  // namespace dravolt

@@ -16,8 +16,10 @@
 #include "conduit/Notes.h"
 #include "palm/HotSyncLog.h"
 #include "palm/SyncManager.h"
+#include "platform/AtomicFile.h"
 #include "platform/ByteOrder.h"
 #include "platform/Path.h"
+#include "platform/TextFile.h"
 #include "stockdata/PackedDate.h"
 #include "stockdata/StockEntry.h"
 #include "stockdata/StockRecord.h"
@@ -50,25 +52,21 @@ bool Exists(const char* path) {
 // temporary file first and is linked into place, so a failed copy never leaves a stocks.txt cut
 // short that the next HotSync would take for the user's list.
 bool CopyFileIfAbsent(const char* from, const char* to) {
-  const int source = ::open(from, O_RDONLY | O_CLOEXEC);
+  // Only a regular file of a size a stock list can have: a pipe or a device would never end.
+  const int source = ::open(from, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (source < 0) return false;
   struct stat status {};
-  if (::fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (::fstat(source, &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::uintmax_t>(status.st_size) > platform::TextReader::kFileSizeLimit ||
+      ::fcntl(source, F_SETFL, O_RDONLY) != 0) {
     ::close(source);
     return false;
   }
-  const std::string temporary = platform::DirectoryPart(to) + ".upgrade-" +
-                                std::to_string(static_cast<long>(::getpid())) + ".tmp";
-  ::unlink(temporary.c_str());  // left by an earlier run of this process id
-  const int target =
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (target < 0) {
-    ::close(source);
-    return false;
-  }
-  bool copied = true;
+  platform::AtomicFile target;
+  bool copied = target.Create(to);
   char block[8192];
-  for (;;) {
+  std::uintmax_t total = 0;
+  while (copied) {
     const ssize_t got = ::read(source, block, sizeof block);
     if (got == 0) break;
     if (got < 0) {
@@ -76,20 +74,16 @@ bool CopyFileIfAbsent(const char* from, const char* to) {
       copied = false;
       break;
     }
-    for (ssize_t done = 0; copied && done < got;) {
-      const ssize_t put = ::write(target, block + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) copied = false;
-      if (put > 0) done += put;
-    }
-    if (!copied) break;
+    total += static_cast<std::uintmax_t>(got);
+    copied = total <= platform::TextReader::kFileSizeLimit &&
+             target.Write(block, static_cast<std::size_t>(got));
   }
   ::close(source);
-  if (::fsync(target) != 0) copied = false;
-  if (::close(target) != 0) copied = false;
-  if (copied && ::link(temporary.c_str(), to) != 0) copied = false;
-  ::unlink(temporary.c_str());
-  return copied;
+  if (!copied) {
+    target.Abandon();
+    return false;
+  }
+  return target.CommitNew();
 }
 
 // What the handheld keeps of a stock; both of its entries take it.
@@ -144,7 +138,11 @@ int InsertAtSortedPlace(SyncContext& context, const StockEntry& dailyEntry,
 class StockListMerge {
  public:
   explicit StockListMerge(SyncContext& context)
-      : context_(context), listed_(context.dailyList.Size()), index_(context.dailyList) {}
+      : context_(context),
+        listed_(context.dailyList.Size()),
+        index_(context.dailyList),
+        matched_(static_cast<std::size_t>(listed_), false),
+        deleted_(static_cast<std::size_t>(listed_), false) {}
 
   StockEntry& Daily(int position) {
     return position < listed_ ? context_.dailyList[position] : newDaily_[position - listed_];
@@ -169,7 +167,29 @@ class StockListMerge {
     if (!stockdata::AppendStock(newDaily_, &newWeekly_, dailyEntry, weeklyEntry)) return -1;
     const int position = listed_ + newDaily_.Size() - 1;
     index_.Add(position, dailyEntry.symbol.view(), recordId);
+    matched_.push_back(false);
+    deleted_.push_back(false);
     return position;
+  }
+
+  // A record that the handheld still holds names this stock: a deleted record of the same stock
+  // (read before or after it) does not take it out.
+  void MarkHeld(int position) {
+    matched_[static_cast<std::size_t>(position)] = true;
+    deleted_[static_cast<std::size_t>(position)] = false;
+  }
+  void MarkDeleted(int position) {
+    if (!matched_[static_cast<std::size_t>(position)])
+      deleted_[static_cast<std::size_t>(position)] = true;
+  }
+
+  // The stocks deleted on the handheld get the category -1 in both lists, which takes them out.
+  void ApplyDeletions() {
+    for (int i = 0; i < listed_; ++i) {
+      if (deleted_[static_cast<std::size_t>(i)]) {
+        context_.dailyList[i].category = context_.weeklyList[i].category = -1;
+      }
+    }
   }
 
   // Puts the new stocks into both lists where inserting them one after the other, each before
@@ -239,6 +259,8 @@ class StockListMerge {
   SyncContext& context_;
   const int listed_;
   StockListIndex index_;
+  std::vector<bool> matched_;
+  std::vector<bool> deleted_;
   StockList newDaily_;
   StockList newWeekly_;
 };
@@ -261,31 +283,63 @@ void RemoveDeletedStocks(SyncContext& context) {
   weekly.RemoveAt(kept, removed);
 }
 
-// A stock record the handheld reports as changed (or every record after an upgrade).
-void MergeStockRecord(StockListMerge& lists, const SyncRawRecord& record,
-                      const std::uint8_t* bytes) {
+std::string_view RecordSymbol(const SyncRawRecord& record, const std::uint8_t* bytes) {
+  if (record.recordSize < kSymbolOffset + stockdata::kSymbolSize) return {};
+  const char* symbolBytes = reinterpret_cast<const char*>(bytes + kSymbolOffset);
+  return std::string_view(symbolBytes, ::strnlen(symbolBytes, stockdata::kSymbolSize));
+}
+
+// The stock a record names. Recovering, the PC's record ids may be from before the handheld was
+// rewritten, so an id counts only with its symbol, and the symbol alone is asked too.
+int FindStock(StockListMerge& lists, const SyncRawRecord& record, std::string_view symbol,
+              bool recovering) {
+  // Id 0 is what a stock not yet on the handheld carries, so it names no stock here.
+  int position = record.recordId != 0 ? lists.FindByRecordId(record.recordId) : -1;
+  if (recovering && position >= 0 && !symbol.empty() &&
+      !stockdata::EqualsIgnoringCase(lists.Daily(position).symbol.view(), symbol)) {
+    position = -1;
+  }
+  if (position < 0 && recovering && !symbol.empty()) position = lists.FindBySymbol(symbol);
+  return position;
+}
+
+void MergeDeletedRecord(StockListMerge& lists, const SyncRawRecord& record,
+                        const std::uint8_t* bytes, bool recovering) {
+  const int position = FindStock(lists, record, RecordSymbol(record, bytes), recovering);
+  if (position >= 0) lists.MarkDeleted(position);
+}
+
+// A stock record the handheld reports as changed (or every record after an upgrade, or when
+// recovering; then a record the handheld did not change only tells the stock's record id).
+void MergeStockRecord(StockListMerge& lists, const SyncRawRecord& record, const std::uint8_t* bytes,
+                      bool recovering) {
   if (record.recordSize < stockdata::kRecordHeaderSize) {
     LogAddFormattedEntry(kActivityText, 0,
                          "Skipped a stock record of %u bytes: too short to be a stock",
                          static_cast<unsigned>(record.recordSize));
     return;
   }
-  const char* symbolBytes = reinterpret_cast<const char*>(bytes + kSymbolOffset);
-  const stockdata::Symbol symbol(
-      std::string_view(symbolBytes, ::strnlen(symbolBytes, stockdata::kSymbolSize)));
+  const stockdata::Symbol symbol(RecordSymbol(record, bytes));
+  const bool changed = (record.attributes & kSyncRecordDirty) != 0;
 
-  // Id 0 is what a stock not yet on the handheld carries, so it names no stock here.
-  int position = record.recordId != 0 ? lists.FindByRecordId(record.recordId) : -1;
+  int position = FindStock(lists, record, symbol.view(), recovering);
+  if (position >= 0 && lists.Daily(position).recordId != record.recordId) {
+    lists.SetDailyRecordId(position, record.recordId);
+  }
   if (position < 0) {
     if (symbol.empty()) return;
     position = lists.FindBySymbol(symbol.view());
     if (position >= 0) {
       lists.SetDailyRecordId(position, record.recordId);
     } else {
+      // A stock the PC no longer lists and the handheld did not change: the PC removed it.
+      if (recovering && !changed) return;
       position = lists.Add(symbol.view(), record.recordId);
       if (position < 0) return;
     }
   }
+  lists.MarkHeld(position);
+  if (recovering && !changed) return;
 
   lists.Daily(position).fromBow = 0;
   HandheldFields fields{};
@@ -324,16 +378,22 @@ void UpgradeOldStockList(SyncContext& context) {
     }
     context.upgraded = 1;
   }
-  char message[kUpgradeMessageSize];
-  std::snprintf(message, sizeof message, "Please delete '%s' as Pellor no longer needs this file",
-                oldFile.c_str());
-  LogAddEntry(message, kActivityText, 0);
+  platform::FixedText<kUpgradeMessageSize> message;
+  message.Format("Please delete '%s' as Pellor no longer needs this file", oldFile.c_str());
+  LogAddEntry(message.c_str(), kActivityText, 0);
 }
 
 void RetrieveStockList(SyncContext& context) {
+  // The PC files could not be read, so nothing read here could be kept.
+  if (context.pcFilesUnreadable != 0) return;
   context.ShowProgress("Retrieving stock list from handheld...", 0, 0);
   SyncYieldCycles(1);
-  if (context.OpenOrCreateDatabase("daily") != 0) return;
+  // Without the stock list the notes cannot find their stocks, and a rewrite of the handheld
+  // from the PC files alone would lose what changed on it.
+  if (context.OpenOrCreateDatabase("daily") != 0) {
+    context.LeaveHandheld();
+    return;
+  }
 
   const std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow)
                                                    std::uint8_t[kRecordBufferSize]());
@@ -348,19 +408,30 @@ void RetrieveStockList(SyncContext& context) {
       record.bufferCapacity = kHeaderCapacity;
     }
     StockListMerge lists(context);
+    // After an upgrade or without a PC stock list every record is taken as it is.
+    const bool takeAll = context.upgraded != 0 || context.noPcStockList != 0;
+    const bool recovering = !takeAll && context.recovering != 0;
     for (;;) {
       record.category = kSyncAllCategories;
-      const bool everyRecord = context.upgraded != 0 || context.noPcStockList != 0;
-      const std::int32_t result =
-          everyRecord ? SyncReadNextRecInCategory(&record) : SyncReadNextModifiedRec(&record);
-      if (result != 0) break;
+      const std::int32_t result = takeAll || recovering ? SyncReadNextRecInCategory(&record)
+                                                        : SyncReadNextModifiedRec(&record);
+      if (result != 0) {
+        if (!IsEndOfRecords(result)) {
+          LogAddFormattedEntry(kActivityDatabase, 1,
+                               "Could not read the pellor database daily (error 0x%X); the "
+                               "handheld is left as it was",
+                               static_cast<unsigned>(result));
+          context.LeaveHandheld();
+        }
+        break;
+      }
       if ((record.attributes & kSyncRecordDeleted) != 0) {
-        const int position = record.recordId != 0 ? lists.FindByRecordId(record.recordId) : -1;
-        if (position >= 0) lists.Daily(position).category = lists.Weekly(position).category = -1;
+        MergeDeletedRecord(lists, record, buffer.get(), recovering);
       } else {
-        MergeStockRecord(lists, record, buffer.get());
+        MergeStockRecord(lists, record, buffer.get(), recovering);
       }
     }
+    lists.ApplyDeletions();
     lists.PlaceNewStocks();
   }
   context.CloseDatabase();

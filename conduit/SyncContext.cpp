@@ -29,18 +29,33 @@ void SyncContext::ShowProgress(const char* text, int index, int total) {
 }
 
 bool SyncContext::IsCanceled() {
-  if (progressWindow == nullptr) return false;
-  if (ui::IsItemEnabled(progressWindow, kCancelButton)) return false;
+  if (!CancelPressed()) return false;
   LogAddEntry("Canceled by user", kActivityText, 0);
   return true;
+}
+
+bool SyncContext::CancelPressed() const {
+  return progressWindow != nullptr && !ui::IsItemEnabled(progressWindow, kCancelButton);
 }
 
 std::int32_t SyncContext::OpenOrCreateDatabase(const char* name) {
   if (openDatabase != 0) return kSyncErrAlreadyOpen;
   std::uint8_t handle = 0;
-  if (SyncOpenDB(name, properties->cardNumber, &handle, kOpenReadWriteExclusive) == 0) {
+  const std::int32_t opened =
+      SyncOpenDB(name, properties->cardNumber, &handle, kOpenReadWriteExclusive);
+  if (opened == 0) {
     openDatabase = handle;
     return 0;
+  }
+  // A damaged database holds what the user wrote on the handheld: a new one in its place, or
+  // the others rewritten without it, would lose that.
+  if (opened == kSyncErrStorage) {
+    LogAddFormattedEntry(kActivityDatabase, 1,
+                         "Could not read the pellor database %s (error 0x%X); the handheld is "
+                         "left as it was",
+                         name, static_cast<unsigned>(opened));
+    LeaveHandheld();
+    return opened;
   }
   LogAddEntry("Could not open pellor database, creating a new one", kActivityDatabase, 0);
   SyncDatabaseCreation creation{};
@@ -53,15 +68,30 @@ std::int32_t SyncContext::OpenOrCreateDatabase(const char* name) {
   const std::int32_t result = SyncCreateDB(&creation);
   if (result != 0) {
     LogAddFormattedEntry(kActivityDatabase, 1, "Could not create pellor database");
+    failed = 1;
     return result;
   }
   openDatabase = creation.databaseHandle;
   return 0;
 }
 
-void SyncContext::CloseDatabase() {
-  if (openDatabase != 0) SyncCloseDB(openDatabase);
+std::int32_t SyncContext::CloseDatabase() {
+  const std::int32_t result = openDatabase != 0 ? SyncCloseDB(openDatabase) : 0;
   openDatabase = 0;
+  return result;
+}
+
+void SyncContext::LeaveHandheld() {
+  leaveHandheld = 1;
+  failed = 1;
+}
+
+void SyncContext::ReportWriteBackFailure(const char* name, std::int32_t result) {
+  LogAddFormattedEntry(kActivityDatabase, 1,
+                       "Could not write the pellor database %s back to the handheld (error 0x%X); "
+                       "the databases after it are left as they were",
+                       name, static_cast<unsigned>(result));
+  LeaveHandheld();
 }
 
 }  // namespace dravolt

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "palm/Conduit.h"
+#include "palm/SyncManager.h"
 #include "platform/FixedText.h"
 #include "platform/Path.h"
 #include "platform/ui/Ui.h"
@@ -34,6 +35,20 @@ inline constexpr std::int32_t kActivityNotice = 19;  // "do nothing" and HTTP fa
 inline constexpr std::int32_t kActivityClosing = 20;
 inline constexpr std::int32_t kActivityDatabase = 22;
 
+// What OpenConduit answers when a step logged a failure, so that the HotSync Manager reports the
+// HotSync as completed with errors; the log says which.
+inline constexpr std::int32_t kHotSyncHadErrors = kSyncErrUnknown;
+
+// The databases whose rewrite decides whether the handheld and the PC files are in line: the
+// notes records carry the record ids of "daily".
+inline constexpr std::uint8_t kRewroteDaily = 1u << 0;
+inline constexpr std::uint8_t kRewroteNotes = 1u << 1;
+
+// A read loop over records ends with one of these; any other answer is a failed read.
+constexpr bool IsEndOfRecords(std::int32_t result) {
+  return result == kSyncErrNoMoreRecords || result == kSyncErrNotFound;
+}
+
 struct SyncContext {
   // Registers nothing itself: the caller has registered and passes the handle. Creates the
   // progress window unless withWindow is false (tests of single steps).
@@ -47,10 +62,18 @@ struct SyncContext {
   void ShowProgress(const char* text, int index, int total);
   // True once Cancel was pressed; logs "Canceled by user" each time it answers true.
   bool IsCanceled();
+  // The same without the log entry.
+  bool CancelPressed() const;
   // 0 with the database open (created when missing), else a Sync Manager code; 0x400C while
-  // another database is open.
+  // another database is open. A database that is there but cannot be read is not created
+  // anew: that is logged, and the handheld is left as it is.
   std::int32_t OpenOrCreateDatabase(const char* name);
-  void CloseDatabase();
+  // The Sync Manager's answer: not 0 when the database could not be written back.
+  std::int32_t CloseDatabase();
+  // From now on no database is rewritten; the caller has logged why.
+  void LeaveHandheld();
+  // Logs that the database could not be written back, and leaves the databases after it alone.
+  void ReportWriteBackFailure(const char* name, std::int32_t result);
 
   // The user's Pellor folder, ending in "/"; every per-user file name is this plus its name.
   const char* UserFolder() const { return properties->userFolder; }
@@ -73,6 +96,22 @@ struct SyncContext {
   // and notes, so every record is read, not only the changed ones; otherwise the rewrite that
   // follows would drop from the handheld every stock and note that did not change there.
   std::uint8_t noPcStockList = 0;
+
+  // What keeps a change from either side when a HotSync fails, is canceled or is killed (see
+  // PcFiles.h). Set when a PC file is there but could not be read: neither side is written.
+  std::uint8_t pcFilesUnreadable = 0;
+  // Set when no database may be rewritten any more: the handheld could not be read, the PC files
+  // could not be saved, or a database could not be written back.
+  std::uint8_t leaveHandheld = 0;
+  // Set when an earlier HotSync stopped while it rewrote the handheld, so the record ids of the
+  // PC files may be older than the handheld's: every record is read, and known by its symbol too.
+  std::uint8_t recovering = 0;
+  // Set when the PC files could not be saved before the rewrite.
+  std::uint8_t saveFailed = 0;
+  // kRewroteDaily and kRewroteNotes: rewritten and written back in this HotSync.
+  std::uint8_t rewrote = 0;
+  // Set when a step logged a failure; OpenConduit then answers kHotSyncHadErrors.
+  std::uint8_t failed = 0;
 };
 
 }  // namespace dravolt

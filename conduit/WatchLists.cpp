@@ -73,6 +73,21 @@ void PutProxyPort(Block& block) {
   platform::WriteBigEndian16(block + kProxyPortOffset, static_cast<std::uint16_t>(port & 0xFFFF));
 }
 
+// watchlists.txt, one name a line. A line end inside a name (the handheld keeps any byte) is
+// written as a blank, so that every later name stays on its own line.
+bool SaveNames(const SyncContext& context) {
+  platform::TextWriter out;
+  if (!out.Create(platform::JoinPath(context.UserFolder(), kFileName).str())) return false;
+  for (const WatchListName& name : context.watchLists.name) {
+    std::string line = name.str();
+    for (char& c : line) {
+      if (c == '\n' || c == '\r') c = ' ';
+    }
+    if (!out.Print("%s\n", line.c_str())) return false;
+  }
+  return out.Commit();
+}
+
 bool WriteBlock(SyncContext& context, Block& block) {
   SyncDatabaseInfo info{};
   info.blockSize = kAppInfoSize;
@@ -113,7 +128,12 @@ void ExchangeWatchLists(SyncContext& context) {
     const std::uint16_t flags = platform::ReadBigEndian16(block + kNameChangeFlagsOffset);
     if (flags != 0) {
       platform::WriteBigEndian16(block + kNameChangeFlagsOffset, 0);
-      if ((flags & kTakeHandheldNames) != 0) TakeBlockNames(block, names);
+      if ((flags & kTakeHandheldNames) != 0) {
+        TakeBlockNames(block, names);
+        // The flag goes with the block, so the names the user gave on the handheld must be on
+        // the PC first; without that the block stays as it is and the next HotSync takes them.
+        if (!SaveNames(context)) return;
+      }
     }
     PutNames(names, block);
     WriteBlock(context, block);
@@ -129,13 +149,6 @@ void ExchangeWatchLists(SyncContext& context) {
   WriteBlock(context, block);
 }
 
-void WriteWatchLists(SyncContext& context) {
-  platform::TextWriter out;
-  if (!out.Create(platform::JoinPath(context.UserFolder(), kFileName).str())) return;
-  for (const WatchListName& name : context.watchLists.name) {
-    if (!out.Print("%s\n", name.c_str())) return;
-  }
-  out.Commit();
-}
+void WriteWatchLists(SyncContext& context) { SaveNames(context); }
 
 }  // namespace dravolt

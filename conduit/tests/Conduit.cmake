@@ -5,6 +5,7 @@ add_executable(conduit_tests
   ${CMAKE_CURRENT_LIST_DIR}/PcFilesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyncContextTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DravoltHotSyncTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DravoltDataSafetyTest.cpp
 )
 target_link_libraries(conduit_tests PRIVATE dravoltcore palmpdb testsupport ${CMAKE_DL_LIBS})
 target_compile_definitions(conduit_tests PRIVATE

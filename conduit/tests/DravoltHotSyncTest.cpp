@@ -311,9 +311,12 @@ TEST_F(DravoltHotSyncTest, DoNothingLogsOneLineAndTouchesNothing) {
   EXPECT_EQ(ReadFile("H/Handhelds/Alice/daily.pdb"), before);
 }
 
-// Cancel pressed while each step shows its status: the PC's stock list and notes stay as they
-// were, the watch lists are still saved and the HotSync still ends with its closing entry.
-TEST_F(DravoltHotSyncTest, CancelInAnyStepKeepsThePcStockListAndNotes) {
+// Cancel pressed while each step shows its status. Before the handheld is rewritten the PC's
+// stock list and notes stay as they were, and the handheld keeps its changes for the next
+// HotSync; once "daily" has been rewritten, its new record ids and every change read from the
+// handheld reach the PC files all the same. The watch lists are always saved and the HotSync
+// still ends with its closing entry.
+TEST_F(DravoltHotSyncTest, CancelInAnyStepLosesNoChange) {
   Handheld({"add-stock", "IBM"});
   Handheld({"rename-list", "2", "Growth"});
   Sync();
@@ -324,21 +327,30 @@ TEST_F(DravoltHotSyncTest, CancelInAnyStepKeepsThePcStockListAndNotes) {
   struct Step {
     const char* status;
     int canceledSteps;
+    bool rewritesDaily;
   };
   const Step steps[] = {
-      {"Retrieving stock list from handheld...", 6},
-      {"Retrieving stock notes from handheld...", 6},
-      {"Uploading daily price history to handheld...", 4},
-      {"Uploading weekly price history to handheld...", 3},
-      {"Uploading fundies to handheld...", 2},
-      {"Uploading notes to handheld...", 1},
+      {"Retrieving stock list from handheld...", 6, false},
+      {"Retrieving stock notes from handheld...", 6, false},
+      {"Uploading daily price history to handheld...", 4, true},
+      {"Uploading weekly price history to handheld...", 3, true},
+      {"Uploading fundies to handheld...", 2, true},
+      {"Uploading notes to handheld...", 1, true},
   };
+  const std::string today = std::to_string(stockdata::TodayPackedDate());
+  std::vector<std::string> symbols = {"IBM"};
+  std::string notesText = notes;
   int run = 0;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.status);
     // A change on the handheld that a finished HotSync would bring into stocks.txt.
-    Handheld({"add-stock", "T" + std::to_string(++run)});
-    Handheld({"note", "IBM", "2026-12-0" + std::to_string(run), "Later"});
+    const std::string date = "2026-12-0" + std::to_string(++run);
+    symbols.push_back("T" + std::to_string(run));
+    Handheld({"add-stock", symbols.back()});
+    Handheld({"note", "IBM", date, "Later"});
+    notesText += std::to_string(stockdata::MakePackedDate(2026 - 1904, 12, run) % 256 * 256 +
+                                stockdata::MakePackedDate(2026 - 1904, 12, run) / 256) +
+                 " 16777216\r\nLater\r\n<<--end of note -->>\r\n";
     // Three lines with bare line feeds: only a rewrite makes it 16 lines in CR LF.
     WriteFile("H/Users/Alice/Pellor/watchlists.txt", "\n\nGrowth\n");
     std::remove(PathOf("H/Users/Alice/HotSync.log").c_str());
@@ -350,12 +362,34 @@ TEST_F(DravoltHotSyncTest, CancelInAnyStepKeepsThePcStockListAndNotes) {
     const std::string log = Log();
     EXPECT_EQ(Count(log, "[-1] Canceled by user\n"), step.canceledSteps) << log;
     EXPECT_TRUE(Contains(log, "[20] Pellor\n")) << log;
-    EXPECT_EQ(PcFile("stocks.txt"), stocks);
-    EXPECT_EQ(PcFile("_IBMn.txt"), notes);
+    if (!step.rewritesDaily) {
+      EXPECT_EQ(PcFile("stocks.txt"), stocks);
+      EXPECT_EQ(PcFile("_IBMn.txt"), notes);
+    } else {
+      std::vector<std::string> expected;
+      for (const std::string& symbol : symbols)
+        expected.push_back(symbol + " 0 " + today + " # 8192 0 0 1500 0");
+      std::vector<std::uint32_t> ids;
+      EXPECT_EQ(WithoutIds(Lines(PcFile("stocks.txt")), &ids), expected);
+      const palm::PdbDatabase daily = Database("daily");
+      ASSERT_EQ(daily.records.size(), ids.size());
+      for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(daily.records[i].uniqueId, ids[i]);
+      EXPECT_EQ(PcFile("_IBMn.txt"), notesText);
+    }
     const std::vector<std::string> names = Lines(PcFile("watchlists.txt"));
     ASSERT_EQ(names.size(), 16u);
     EXPECT_EQ(names[2], "Growth");
   }
+
+  // Rewritten whole at last, the handheld holds every note under the stock's new id.
+  Sync();
+  EXPECT_EQ(PcFile("_IBMn.txt"), notesText);
+  EXPECT_FALSE(HasPcFile("rewriting.txt"));
+  const palm::PdbDatabase daily = Database("daily");
+  const palm::PdbDatabase notesOnHandheld = Database("notes");
+  ASSERT_EQ(notesOnHandheld.records.size(), daily.records.size());
+  EXPECT_EQ(notesOnHandheld.records[0].uniqueId, daily.records[0].uniqueId);
+  EXPECT_EQ(notesOnHandheld.records[0].data.size(), (1u + run) * 256);
 }
 
 }  // namespace

@@ -91,9 +91,9 @@ TEST_F(SyncContextTest, ProgressShowsStatusCounterAndBarAndCancelOnlyGreysTheBut
   EXPECT_FALSE(quiet.IsCanceled());
 }
 
-// A user folder that cannot hold files: every step still runs, the handheld is still written,
-// and the failures are logged.
-TEST_F(SyncContextTest, AHotSyncWithAnUnusableUserFolderStillRunsEveryStep) {
+// A user folder that cannot hold files: every step still runs and the failures are logged, but
+// the handheld keeps its records as they were, changes and all, since the PC could not keep them.
+TEST_F(SyncContextTest, AHotSyncWithAnUnusableUserFolderLeavesTheHandheldAsItWas) {
   testsupport::ScopedVariable noInstallation("PALM_HOTSYNC_DIR", nullptr);
   testsupport::ScopedVariable config("XDG_CONFIG_HOME", PathOf("config").c_str());
   WriteFile("blocked", "a file where the user's folder should be");
@@ -113,13 +113,19 @@ TEST_F(SyncContextTest, AHotSyncWithAnUnusableUserFolderStillRunsEveryStep) {
                        "sufficient permission to write to this directory\n"))
       << log;
   EXPECT_TRUE(Contains(log, "[17] Pellor unable to create backup file.\n")) << log;
+  EXPECT_TRUE(Contains(log,
+                       "[17] Pellor could not save the changes from the handheld; the "
+                       "handheld is left as it was.\n"))
+      << log;
   EXPECT_TRUE(log.ends_with("[20] Pellor\n")) << log;
-  const palm::PdbDatabase written = DatabaseOnHandheld("daily");
-  ASSERT_EQ(written.records.size(), 1u);
-  EXPECT_EQ(written.records[0].Category(), 3);
-  EXPECT_EQ(DatabaseOnHandheld("weekly").records.size(), 1u);
-  EXPECT_EQ(DatabaseOnHandheld("fundies").records.size(), 1u);
-  EXPECT_EQ(DatabaseOnHandheld("notes").records.size(), 1u);
+  const palm::PdbDatabase kept = DatabaseOnHandheld("daily");
+  ASSERT_EQ(kept.records.size(), 1u);
+  EXPECT_EQ(kept.records[0].data, stock.data);
+  EXPECT_EQ(kept.records[0].attributes, stock.attributes);
+  EXPECT_FALSE(Exists("handheld/weekly.pdb"));
+  EXPECT_FALSE(Exists("handheld/fundies.pdb"));
+  EXPECT_EQ(DatabaseOnHandheld("notes").records.size(), 0u);
+  EXPECT_EQ(Context().failed, 1);
 }
 
 }  // namespace
