@@ -4,6 +4,7 @@
 #include "palm/HotSyncLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,8 +96,16 @@ extern "C" {
 
 int32_t HotSyncLogBegin(const char* logPath, int32_t echo) {
   if (logPath == nullptr || *logPath == '\0') return -1;
-  const int descriptor = ::open(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a symbolic link, and only into a plain file: the log is appended to by a
+  // process that may run for another user's files.
+  const int descriptor =
+      ::open(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (descriptor < 0) return -1;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return -1;
+  }
   std::lock_guard<std::mutex> lock(mutex);
   if (logDescriptor >= 0) ::close(logDescriptor);
   logDescriptor = descriptor;

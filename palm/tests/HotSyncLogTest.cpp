@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <ctime>
@@ -122,6 +124,12 @@ TEST_F(HotSyncLogTest, LogThatCannotBeWritten) {
   EXPECT_NE(HotSyncLogBegin(PathOf("missing/HotSync.log").c_str(), 0), 0);
   EXPECT_NE(HotSyncLogBegin(Root().c_str(), 0), 0);
   EXPECT_NE(HotSyncLogBegin(nullptr, 0), 0);
+  // Not through a link, nor into a FIFO that would block the HotSync.
+  WriteFile("elsewhere.log", "");
+  ASSERT_EQ(symlink(PathOf("elsewhere.log").c_str(), PathOf("linked.log").c_str()), 0);
+  EXPECT_NE(HotSyncLogBegin(PathOf("linked.log").c_str(), 0), 0);
+  ASSERT_EQ(mkfifo(PathOf("fifo.log").c_str(), 0644), 0);
+  EXPECT_NE(HotSyncLogBegin(PathOf("fifo.log").c_str(), 0), 0);
 
   WriteFile("HotSync.log", "12345");
   ASSERT_EQ(HotSyncLogBegin(PathOf("HotSync.log").c_str(), 0), 0);
