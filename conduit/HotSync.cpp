@@ -53,8 +53,11 @@ void RunHotSync(SyncContext& context) {
   UploadFundamentals(context, "fundies", context.dailyList);
   UploadNotes(context, "notes", context.dailyList);
   WriteStockBackup(context);
+  context.cancelPointsLeft = 0;
   WriteWatchLists(context);
   if (!context.cacheFolder.empty()) stockdata::PurgeCache(context.cacheFolder.view(), false);
+  // A press still on its way reaches the window now and hears that it came too late.
+  SyncYieldCycles(1);
   LogAddEntry("Pellor", kActivityClosing, 0);
 }
 

@@ -89,6 +89,8 @@ void UploadPriceHistory(SyncContext& context, const char* name, stockdata::Stock
       char text[kProgressTextSize];
       std::snprintf(text, sizeof text, "Uploading data for '%s'", entry.symbol.c_str());
       context.ShowProgress(text, i, context.dailyList.Size());
+      // The window takes its input between records, so Cancel greys at once.
+      SyncYieldCycles(1);
 
       if (static_cast<std::size_t>(buffer.Size()) < size &&
           !buffer.SetSize(static_cast<std::int32_t>(size))) {

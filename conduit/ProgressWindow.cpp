@@ -1,14 +1,22 @@
 #include "conduit/ProgressWindow.h"
 
+#include "conduit/SyncContext.h"
+
 namespace dravolt {
 
 namespace {
 
 // Cancel only greys the button: the steps see the press through IsCanceled, and the window
-// stays until the HotSync ends.
-std::intptr_t ProgressProcedure(ui::WindowHandle window, ui::Message message, int item, void*) {
+// stays until the HotSync ends. A press after the last step that looks at it is said to come
+// too late, so it is never taken silently.
+std::intptr_t ProgressProcedure(ui::WindowHandle window, ui::Message message, int item,
+                                void* userData) {
   if (message == ui::Message::kCommand && item == kCancelButton) {
     ui::EnableItem(window, kCancelButton, false);
+    const auto* context = static_cast<const SyncContext*>(userData);
+    if (context != nullptr && context->cancelPointsLeft == 0) {
+      ui::PrintOutput("Pellor: too late to cancel; the HotSync is finishing\n");
+    }
   }
   return 0;
 }
@@ -37,8 +45,9 @@ const ui::DialogTemplate& ProgressDialogTemplate() {
   return dialog;
 }
 
-ui::WindowHandle CreateProgressWindow() {
-  return ui::CreateDialogWindow(ProgressDialogTemplate(), nullptr, ProgressProcedure, nullptr);
+ui::WindowHandle CreateProgressWindow(const SyncContext* context) {
+  return ui::CreateDialogWindow(ProgressDialogTemplate(), nullptr, ProgressProcedure,
+                                const_cast<SyncContext*>(context));
 }
 
 }  // namespace dravolt

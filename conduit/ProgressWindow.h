@@ -7,6 +7,8 @@
 
 namespace dravolt {
 
+struct SyncContext;
+
 inline constexpr int kProgressDialog = 103;
 inline constexpr int kStatusText = 1003;
 inline constexpr int kCounterText = 1004;
@@ -14,7 +16,8 @@ inline constexpr int kProgressBar = 1009;
 inline constexpr int kCancelButton = 2;
 
 const ui::DialogTemplate& ProgressDialogTemplate();
-// Modeless, no parent, visible at once; null when it could not be made.
-ui::WindowHandle CreateProgressWindow();
+// Modeless, no parent, visible at once, for the HotSync of the context; null when it could not be
+// made.
+ui::WindowHandle CreateProgressWindow(const SyncContext* context);
 
 }  // namespace dravolt

@@ -12,7 +12,7 @@ namespace dravolt {
 SyncContext::SyncContext(void* progressCallbackValue, const SyncProperties& syncProperties,
                          std::uint32_t handle, bool withWindow)
     : progressCallback(progressCallbackValue), properties(&syncProperties), conduitHandle(handle) {
-  if (withWindow) progressWindow = CreateProgressWindow();
+  if (withWindow) progressWindow = CreateProgressWindow(this);
 }
 
 SyncContext::~SyncContext() {
@@ -31,6 +31,7 @@ void SyncContext::ShowProgress(const char* text, int index, int total) {
 bool SyncContext::IsCanceled() {
   if (!CancelPressed()) return false;
   LogAddEntry("Canceled by user", kActivityText, 0);
+  canceled = 1;
   return true;
 }
 

@@ -38,6 +38,8 @@ inline constexpr std::int32_t kActivityDatabase = 22;
 // What OpenConduit answers when a step logged a failure, so that the HotSync Manager reports the
 // HotSync as completed with errors; the log says which.
 inline constexpr std::int32_t kHotSyncHadErrors = kSyncErrUnknown;
+// What OpenConduit answers when a step found the HotSync canceled.
+inline constexpr std::int32_t kHotSyncCanceled = kSyncErrCanceled;
 
 // The databases whose rewrite decides whether the handheld and the PC files are in line: the
 // notes records carry the record ids of "daily".
@@ -112,6 +114,11 @@ struct SyncContext {
   std::uint8_t rewrote = 0;
   // Set when a step logged a failure; OpenConduit then answers kHotSyncHadErrors.
   std::uint8_t failed = 0;
+  // Set when a step found the HotSync canceled and so left its work undone.
+  std::uint8_t canceled = 0;
+  // Cleared once no step is left that looks at Cancel: a press then only hears that the
+  // HotSync is finishing.
+  std::uint8_t cancelPointsLeft = 1;
 };
 
 }  // namespace dravolt

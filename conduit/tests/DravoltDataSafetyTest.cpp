@@ -271,12 +271,7 @@ TEST_F(DravoltDataSafetyTest, AHotSyncKilledWhileItRewritesTheHandheldLosesNothi
 TEST_F(DravoltDataSafetyTest, CancelAfterTheDailyUploadKeepsTheIdsInStep) {
   for (const char* symbol : {"CSCO", "IBM", "MSFT"}) Handheld({"add-stock", symbol});
   Sync();
-  WriteFile("cancel.txt",
-            "wait 103 1003 Uploading weekly price history to handheld...\n"
-            "press 103 2\n");
-  extraEnvironment_ = {"PELLOR_UI_SCRIPT=" + PathOf("cancel.txt"), "PELLOR_UI=headless"};
-  Sync();
-  extraEnvironment_.clear();
+  CanceledSync("Uploading weekly price history to handheld...");
   ASSERT_TRUE(Contains(Log(), "Canceled by user")) << Log();
 
   Handheld({"remove-stock", "CSCO"});

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -252,38 +254,56 @@ TEST_F(DravoltHotSyncTest, TheCacheFolderIsInTheManagersFolderAndLosesItsStaleFi
 
 // --- the terminal ------------------------------------------------------------------------------
 
-// On a terminal the progress window is one line that the log entries never run into.
-TEST_F(DravoltHotSyncTest, OnATerminalTheProgressIsOneLineWithTheLogAboveIt) {
-  Handheld({"add-stock", "IBM"});
-  // A terminal that knows control sequences, whatever the tests run in.
+// `hotsync sync Alice` on a pseudo-terminal of 100 columns that knows control sequences. After
+// each read, watch sees the screen so far and may signal the program.
+struct TerminalRun {
+  std::string screen;
+  int status = -1;
+  bool started = false;
+};
+
+TerminalRun SyncOnTerminal(const std::vector<std::string>& sandboxEnvironment,
+                           const std::string& program,
+                           const std::function<void(pid_t, const std::string&)>& watch) {
   std::vector<std::string> environment = {"TERM=xterm"};
-  for (const std::string& variable : Environment()) {
+  for (const std::string& variable : sandboxEnvironment) {
     if (!variable.starts_with("TERM=")) environment.push_back(variable);
   }
   std::vector<char*> envp;
   for (const std::string& variable : environment)
     envp.push_back(const_cast<char*>(variable.c_str()));
   envp.push_back(nullptr);
-  const std::string program = PathOf("H/hotsync");
   char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("sync"),
                   const_cast<char*>("Alice"), nullptr};
+  TerminalRun run;
   int terminal = -1;
   winsize size{};
   size.ws_col = 100;
   size.ws_row = 24;
   const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
-  if (child < 0) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (child < 0) return run;
   if (child == 0) {
     execve(argv[0], argv, envp.data());
     _exit(127);
   }
-  std::string screen;
+  run.started = true;
   char buffer[4096];
-  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) screen.append(buffer, n);
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) {
+    run.screen.append(buffer, n);
+    if (watch) watch(child, run.screen);
+  }
   close(terminal);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
+  waitpid(child, &run.status, 0);
+  return run;
+}
+
+// On a terminal the progress window is one line that the log entries never run into.
+TEST_F(DravoltHotSyncTest, OnATerminalTheProgressIsOneLineWithTheLogAboveIt) {
+  Handheld({"add-stock", "IBM"});
+  const TerminalRun run = SyncOnTerminal(Environment(), PathOf("H/hotsync"), nullptr);
+  if (!run.started) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  const std::string& screen = run.screen;
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << screen;
 
   // The line is drawn in place, cleared before each entry and ended at the close.
   EXPECT_TRUE(Contains(screen, "\rHotSync starting...")) << screen;
@@ -291,6 +311,31 @@ TEST_F(DravoltHotSyncTest, OnATerminalTheProgressIsOneLineWithTheLogAboveIt) {
   EXPECT_TRUE(Contains(screen, "\r\x1b[K[20] Pellor\r\n")) << screen;
   EXPECT_FALSE(Contains(screen, "]\x1b[K[")) << screen;
   EXPECT_TRUE(Contains(screen, "Uploading notes to handheld...")) << screen;
+}
+
+// One Ctrl-C during a long upload presses Cancel at once (the window takes its input between
+// records): the HotSync stops at the next step, ends with status 1 and says last that it was
+// canceled.
+TEST_F(DravoltHotSyncTest, OneCtrlCDuringAnUploadCancelsTheHotSync) {
+  std::string stocks;
+  for (int i = 0; i < 3000; ++i) stocks += "S" + std::to_string(i) + " 0 0 0 8192 0 0 1500 0\r\n";
+  std::filesystem::create_directories(PathOf("H/Users/Alice/Pellor"));
+  WriteFile("H/Users/Alice/Pellor/stocks.txt", stocks);
+  bool sent = false;
+  const TerminalRun run = SyncOnTerminal(
+      Environment(), PathOf("H/hotsync"), [&sent](pid_t child, const std::string& screen) {
+        if (!sent && Contains(screen, "Uploading daily price history")) {
+          sent = ::kill(child, SIGINT) == 0;
+        }
+      });
+  if (!run.started) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  ASSERT_TRUE(sent) << run.screen;
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.screen;
+  EXPECT_TRUE(Contains(Log(), "[-1] Canceled by user\n")) << Log();
+  // The step under way ends; the notes upload, which would come last, does not start.
+  EXPECT_FALSE(Contains(run.screen, "Uploading notes to handheld...")) << run.screen;
+  EXPECT_TRUE(Contains(Log(), "The conduit of QVMZ was canceled by the user")) << Log();
+  EXPECT_TRUE(Contains(Log().substr(Log().rfind("[-1] ")), "[-1] HotSync canceled on ")) << Log();
 }
 
 // --- do nothing and cancel -----------------------------------------------------------------------
@@ -354,10 +399,7 @@ TEST_F(DravoltHotSyncTest, CancelInAnyStepLosesNoChange) {
     // Three lines with bare line feeds: only a rewrite makes it 16 lines in CR LF.
     WriteFile("H/Users/Alice/Pellor/watchlists.txt", "\n\nGrowth\n");
     std::remove(PathOf("H/Users/Alice/HotSync.log").c_str());
-    WriteFile("cancel.txt", std::string("wait 103 1003 ") + step.status + "\npress 103 2\n");
-    extraEnvironment_ = {"PELLOR_UI_SCRIPT=" + PathOf("cancel.txt"), "PELLOR_UI=headless"};
-    Sync();
-    extraEnvironment_.clear();
+    CanceledSync(step.status);
 
     const std::string log = Log();
     EXPECT_EQ(Count(log, "[-1] Canceled by user\n"), step.canceledSteps) << log;

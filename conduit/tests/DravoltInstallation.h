@@ -122,6 +122,25 @@ class DravoltInstallation : public testsupport::Sandbox {
     return run;
   }
 
+  // A HotSync whose Cancel a script presses once the status line reads this text. A HotSync
+  // that Cancel cut short ends with status 1 and says so last.
+  ProgramRun CanceledSync(const std::string& status) {
+    WriteFile("cancel.txt", "wait 103 1003 " + status + "\npress 103 2\n");
+    extraEnvironment_ = {"PELLOR_UI_SCRIPT=" + PathOf("cancel.txt"), "PELLOR_UI=headless"};
+    const ProgramRun run = Run({PathOf("H/hotsync"), "sync", "Alice"});
+    extraEnvironment_.clear();
+    EXPECT_EQ(run.status, 1) << Describe(run);
+    EXPECT_TRUE(Contains(run.out, "[-1] The conduit of QVMZ was canceled by the user\n"))
+        << run.out;
+    const std::size_t last = run.out.rfind("[-1] HotSync canceled on ");
+    EXPECT_NE(last, std::string::npos) << run.out;
+    if (last != std::string::npos) {
+      EXPECT_EQ(run.out.find('\n', last), run.out.size() - 1) << run.out;
+    }
+    EXPECT_TRUE(Contains(run.err, "was canceled")) << run.err;
+    return run;
+  }
+
   palm::PdbDatabase Database(const std::string& name) {
     palm::PdbDatabase database;
     std::string error;

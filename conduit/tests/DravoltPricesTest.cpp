@@ -286,10 +286,7 @@ TEST_F(DravoltPricesTest, CancelDuringTheDownloadsStopsTheStocksAfterIt) {
     Handheld({"add-stock", symbol});
   }
   std::filesystem::remove(PathOf("H/Users/Alice/HotSync.log"));
-  WriteFile("cancel.txt", "wait 103 1003 Downloading data for 'CSCO'\npress 103 2\n");
-  extraEnvironment_ = {"PELLOR_UI_SCRIPT=" + PathOf("cancel.txt"), "PELLOR_UI=headless"};
-  Sync();
-  extraEnvironment_.clear();
+  CanceledSync("Downloading data for 'CSCO'");
   EXPECT_TRUE(Contains(Log(), "Canceled by user")) << Log();
   EXPECT_FALSE(Contains(Log(), "Downloading data for 'ORCL'")) << Log();
   EXPECT_FALSE(Contains(ReadFile("market.log"), "symbol=ORCL")) << ReadFile("market.log");

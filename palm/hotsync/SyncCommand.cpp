@@ -15,6 +15,7 @@
 #include "palm/Conduit.h"
 #include "palm/HotSyncLog.h"
 #include "palm/HotSyncSession.h"
+#include "palm/SyncManager.h"
 #include "palm/hotsync/Commands.h"
 #include "palm/hotsync/ConduitLibrary.h"
 #include "palm/pdb/PdbFile.h"
@@ -79,7 +80,7 @@ struct UsedChoice {
 
 // Loads one conduit and calls its OpenConduit; false when it could not run or did not answer 0.
 bool RunConduit(const std::string& hotSyncDir, const Store& store, const std::string& user,
-                const std::string& creator, std::vector<UsedChoice>& usedChoices) {
+                const std::string& creator, std::vector<UsedChoice>& usedChoices, bool& canceled) {
   if (!IsValidCreator(creator)) {
     Log("Skipped the conduit registered as '" + creator + "': not a four-character creator");
     return false;
@@ -129,6 +130,11 @@ bool RunConduit(const std::string& hotSyncDir, const Store& store, const std::st
   }
 
   const int32_t result = openConduit(nullptr, properties);
+  if (result == kSyncErrCanceled) {
+    Log("The conduit of " + creator + " was canceled by the user");
+    canceled = true;
+    return false;
+  }
   if (result != 0) {
     Log(platform::StringPrintf("The conduit of %s ended with error %d (0x%X)", creator.c_str(),
                                result, static_cast<unsigned>(result)));
@@ -319,8 +325,9 @@ int SyncCommand(const Invocation& invocation) {
   HotSyncSessionSetYieldHandler(PumpWindows, nullptr);
   bool ok = true;
   std::vector<UsedChoice> usedChoices;
+  bool canceled = false;
   for (const std::string& creator : store.RegisteredCreators()) {
-    ok = RunConduit(hotSyncDir, store, user, creator, usedChoices) && ok;
+    ok = RunConduit(hotSyncDir, store, user, creator, usedChoices, canceled) && ok;
   }
   ok = InstallQueuedFiles(hotSyncDir, user) && ok;
 
@@ -339,9 +346,17 @@ int SyncCommand(const Invocation& invocation) {
     ok = false;
   }
   ok = ClearUsedChoices(hotSyncDir, user, usedChoices) && ok;
-  Log(ok ? "HotSync completed on " + DateText() : "HotSync completed with errors on " + DateText());
+  if (canceled) {
+    Log("HotSync canceled on " + DateText());
+  } else {
+    Log(ok ? "HotSync completed on " + DateText()
+           : "HotSync completed with errors on " + DateText());
+  }
   HotSyncLogEnd();
-  if (!ok) {
+  if (canceled) {
+    PrintError("the HotSync for %s was canceled; see %s", user.c_str(),
+               HotSyncLogFile(hotSyncDir, user).c_str());
+  } else if (!ok) {
     PrintError("the HotSync for %s had errors; see %s", user.c_str(),
                HotSyncLogFile(hotSyncDir, user).c_str());
   }

@@ -20,6 +20,7 @@ enum : int32_t {
   kSyncErrLinkLost = 0x4020,       // the link to the handheld dropped; every later call fails
   kSyncErrStorage = 0x4021,        // the handheld's database file is damaged or cannot be written
   kSyncErrNoHotSync = 0x4022,      // called outside a HotSync
+  kSyncErrCanceled = 0x4023,       // a conduit's answer: the user canceled its HotSync
 };
 
 // Record attributes as the handheld keeps them; the low four bits are the category.
