@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "conduit/ConfigurationDialog.h"
 #include "conduit/HotSync.h"
 #include "conduit/SyncContext.h"
 #include "palm/Conduit.h"
@@ -66,6 +67,18 @@ DRAVOLT_EXPORT std::int32_t GetConduitInfo(std::int32_t kind, void* /*in*/, void
     default:
       return kInfoErrorUnknownKind;
   }
+}
+
+// The configuration: the record is the manager's 352 bytes (or null); the kind and size are not
+// looked at. Answers 0 whatever the user chose.
+DRAVOLT_EXPORT std::int32_t CfgConduit(std::int32_t /*kind*/, void* configuration,
+                                       std::uint32_t* /*size*/) {
+  try {
+    dravolt::ConfigureConduit(static_cast<std::uint8_t*>(configuration));
+  } catch (...) {
+    // Nothing may escape into the HotSync Manager; the configuration then stays as it was.
+  }
+  return 0;
 }
 
 DRAVOLT_EXPORT std::int32_t OpenConduit(void* progress, SyncProperties& properties) {

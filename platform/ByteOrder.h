@@ -1,5 +1,6 @@
-// Explicit big-endian readers and writers for handheld records: records are never read by
-// casting a struct over their bytes.
+// Explicit readers and writers of numbers in records: big-endian for the handheld's records,
+// little-endian for the PC-side records the HotSync Manager hands over. Records are never read
+// by casting a struct over their bytes.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,18 @@ inline void WriteBigEndian32(std::uint8_t* bytes, std::uint32_t value) {
   bytes[1] = static_cast<std::uint8_t>(value >> 16);
   bytes[2] = static_cast<std::uint8_t>(value >> 8);
   bytes[3] = static_cast<std::uint8_t>(value);
+}
+
+inline std::uint32_t ReadLittleEndian32(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
+         (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
+}
+
+inline void WriteLittleEndian32(std::uint8_t* bytes, std::uint32_t value) {
+  bytes[0] = static_cast<std::uint8_t>(value);
+  bytes[1] = static_cast<std::uint8_t>(value >> 8);
+  bytes[2] = static_cast<std::uint8_t>(value >> 16);
+  bytes[3] = static_cast<std::uint8_t>(value >> 24);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 # Dravolt as the HotSync Manager sees it: its exports and services in-process, and whole
 # HotSyncs through the hotsync program with dravolt.so registered.
 add_executable(conduit_tests
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigurationTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DravoltExportsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PcFilesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyncContextTest.cpp
