@@ -40,7 +40,9 @@ PackedDate ParseQuoteDate(std::string_view field) {
     twoDigitYear = ParseInteger(*third);
     day = ParseInteger(*first);
   }
-  const unsigned yearField = static_cast<unsigned>(twoDigitYear + kTwoDigitYearToField) % 128;
+  // In unsigned arithmetic, so that no year text, however long, overflows.
+  const unsigned yearField =
+      (static_cast<unsigned>(twoDigitYear) + static_cast<unsigned>(kTwoDigitYearToField)) % 128;
   return MakePackedDate(yearField, month, static_cast<unsigned>(day) % 32);
 }
 

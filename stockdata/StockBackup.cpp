@@ -44,12 +44,13 @@ int HexValue(char c) {
   return -1;
 }
 
-// A "%" without two hex digits after it stands for itself, as older files wrote it.
+// A "%" without two hex digits after it stands for itself, as older files wrote it; so does
+// "%00", which no writer makes and which would end the symbol.
 std::string DecodedSymbol(std::string_view field) {
   std::string symbol;
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (field[i] == kEscape && i + 2 < field.size() && HexValue(field[i + 1]) >= 0 &&
-        HexValue(field[i + 2]) >= 0) {
+        HexValue(field[i + 2]) >= 0 && HexValue(field[i + 1]) + HexValue(field[i + 2]) > 0) {
       symbol += static_cast<char>(HexValue(field[i + 1]) * 16 + HexValue(field[i + 2]));
       i += 2;
     } else {

@@ -296,8 +296,12 @@ TEST_F(StockBackupTest, EveryLineEndAndEverySymbolReadsBack) {
     ASSERT_TRUE(out.Commit());
   }
   EXPECT_EQ(ReadFile("stocks.txt"), expected);
+  // A damaged or hand-edited "%00" stays as it is rather than ending the symbol.
+  WriteFile("stocks.txt", ReadFile("stocks.txt") + "AB%00C 4 0 9 8192 0 0 1500 0\r\n");
   EXPECT_EQ(Read(), BackupRead::kRead);
-  ASSERT_EQ(daily_.Size(), static_cast<int>(std::size(cases)));
+  ASSERT_EQ(daily_.Size(), static_cast<int>(std::size(cases)) + 1);
+  EXPECT_EQ(daily_[daily_.Size() - 1].symbol, "AB%00C");
+  daily_.SetSize(daily_.Size() - 1);
   for (int i = 0; i < daily_.Size(); ++i) {
     SCOPED_TRACE(cases[i].field);
     EXPECT_EQ(daily_[i].symbol, cases[i].symbol);
