@@ -1,0 +1,87 @@
+// The HTTP client against a loopback peer that answers with the fuzzer's bytes. Whatever comes
+// back, a request either succeeds with the answer kept byte for byte (cut only where its
+// headers announce its end) and terminated, or fails as a network failure with nothing kept;
+// the line splitter and the status reader then read it without stepping outside it.
+//
+// Input: a byte whose bit 0 has the answer read as a price table too, then the answer.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/LoopbackPeer.h"
+#include "stockdata/HttpClient.h"
+#include "stockdata/PageReader.h"
+#include "stockdata/QuoteTableReader.h"
+
+namespace {
+
+using fuzzing::FuzzInput;
+using fuzzing::LoopbackPeer;
+using fuzzing::Visible;
+
+// Small, so that the size limit is reached as well.
+constexpr std::uint32_t kLargestAnswer = 4096;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzInput input(data, size);
+  const bool asTable = input.Flag();
+  const std::string answer(input.Rest());
+
+  LoopbackPeer& peer = LoopbackPeer::Shared();
+  peer.SetReply(answer);
+  stockdata::QuoteTableReader reader;
+  reader.maxResponseBytes = kLargestAnswer;
+  const std::string url = "127.0.0.1:" + std::to_string(peer.Port()) + "/table.csv?s=IBM";
+  reader.Get(url.c_str());
+  peer.LastRequest();  // the peer has closed: nothing of this input is left in flight
+
+  const std::string failure = reader.errorText.str();
+  if (reader.errorKind != 0) {
+    FUZZ_CHECK(reader.errorKind == stockdata::kHttpErrorNetwork,
+               "kind " + std::to_string(reader.errorKind) + ": " + failure);
+    FUZZ_CHECK(reader.data == nullptr && reader.length == 0, "a failed request kept data");
+    // Only the client's own limits fail a request the peer answered and closed.
+    const bool cutShort = failure.find("the connection closed") != std::string::npos;
+    const bool tooLarge = failure.find("larger than") != std::string::npos;
+    FUZZ_CHECK(cutShort || tooLarge, "failure: " + failure);
+    FUZZ_CHECK(answer.starts_with("HTTP/") || tooLarge,
+               "an answer without a status line was judged short: " + failure);
+    FUZZ_CHECK(tooLarge || answer.size() <= kLargestAnswer || answer.starts_with("HTTP/"),
+               "a large answer was not refused");
+    return 0;
+  }
+  if (answer.empty()) {
+    FUZZ_CHECK(reader.data == nullptr && reader.length == 0, "data from an empty answer");
+    return 0;
+  }
+  FUZZ_CHECK(reader.data != nullptr,
+             "no data from a " + std::to_string(answer.size()) + "-byte answer");
+  const std::string_view kept(reader.data, reader.length);
+  FUZZ_CHECK(reader.data[reader.length] == '\0', "the answer is not terminated");
+  FUZZ_CHECK(answer.starts_with(kept), "what was kept is not what was sent: " + Visible(kept));
+  // Only announced ends cut an answer, and they stand in its headers.
+  FUZZ_CHECK(kept.size() == answer.size() || answer.starts_with("HTTP/"),
+             "an answer without headers was cut at " + std::to_string(kept.size()));
+  FUZZ_CHECK(kept.size() <= kLargestAnswer, "an answer past the size limit was kept");
+
+  const int status = reader.StatusCode();
+  FUZZ_CHECK(status >= 0 && status <= 999, "status " + std::to_string(status));
+  if (asTable) {
+    reader.HasTable();
+    reader.NewestDate();
+    stockdata::CloseText close;
+    reader.NewestClose(close);
+  }
+  std::size_t lines = 0;
+  while (const char* line = reader.NextLine()) {
+    FUZZ_CHECK(line >= reader.data && line <= reader.data + reader.length,
+               "a line outside the answer");
+    ++lines;
+  }
+  FUZZ_CHECK(lines <= reader.length + 1, "more lines than bytes");
+  return 0;
+}
