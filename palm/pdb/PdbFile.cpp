@@ -13,6 +13,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
+#include "platform/LocalTime.h"
 
 namespace palm {
 
@@ -198,7 +199,14 @@ std::vector<uint8_t> SerializePdb(const PdbDatabase& database) {
   WriteBigEndian32(data + kModificationNumberAt, database.modificationNumber);
   WriteBigEndian32(data + kTypeAt, database.type);
   WriteBigEndian32(data + kCreatorAt, database.creator);
-  WriteBigEndian32(data + kUniqueIdSeedAt, database.uniqueIdSeed);
+  // Other tools take the seed as the next id to give: it stays above every id in the file, also
+  // when records were written with ids of their own.
+  uint32_t seed = database.uniqueIdSeed & kUniqueIdMask;
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint32_t id = database.records[i].uniqueId & kUniqueIdMask;
+    if (id >= seed && id < kUniqueIdMask) seed = id + 1;
+  }
+  WriteBigEndian32(data + kUniqueIdSeedAt, seed);
   WriteBigEndian32(data + kNextListAt, 0);
   WriteBigEndian16(data + kRecordCountAt, static_cast<uint16_t>(count));
 
@@ -285,9 +293,10 @@ bool WritePdbFile(const std::string& path, const PdbDatabase& database, std::str
 }
 
 uint32_t PalmTimeNow() {
-  const auto since1970 = std::chrono::duration_cast<std::chrono::seconds>(
-                             platform::CurrentClock().Now().time_since_epoch())
-                             .count();
+  // Palm OS keeps local time: the seconds since 1904 of the local date and time of day.
+  const std::tm local = platform::LocalNow();
+  std::tm copy = local;
+  const int64_t since1970 = static_cast<int64_t>(::timegm(&copy));
   return static_cast<uint32_t>(since1970 + kPalmEpochOffset);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/tests/Sandbox.h"
+#include "platform/tests/ScopedEnvironment.h"
 
 namespace palm {
 namespace {
@@ -369,6 +370,29 @@ TEST_F(PdbFileTest, PalmTimeCountsFrom1904) {
   EXPECT_EQ(PalmTimeNow(), 2082844800u);
   clock.Advance(std::chrono::hours(24));
   EXPECT_EQ(PalmTimeNow(), 2082844800u + 86400u);
+  // As the handheld keeps it: local time. New York in January is five hours behind UTC.
+  const testsupport::ScopedTimeZone newYork("America/New_York");
+  EXPECT_EQ(PalmTimeNow(), 2082844800u + 86400u - 5 * 3600u);
+}
+
+// Records written with ids of their own (the notes carry their stock's id) still leave the seed
+// above every id, as other tools expect.
+TEST_F(PdbFileTest, TheSeedStaysAboveEveryIdInTheFile) {
+  PdbDatabase database;
+  database.name = "notes";
+  for (const uint32_t id : {0x20u, 0x7u}) {
+    PdbRecord record;
+    record.uniqueId = id;
+    record.data = {'n'};
+    database.records.push_back(record);
+  }
+  database.uniqueIdSeed = 3;
+  std::string error;
+  ASSERT_TRUE(WritePdbFile(PathOf("notes.pdb"), database, error)) << error;
+  PdbDatabase read;
+  ASSERT_TRUE(ReadPdbFile(PathOf("notes.pdb"), read, error)) << error;
+  EXPECT_EQ(read.uniqueIdSeed, 0x21u);
+  EXPECT_EQ(read.NewUniqueId(), 0x21u);
 }
 
 }  // namespace
