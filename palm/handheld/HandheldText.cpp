@@ -1,5 +1,7 @@
 #include "palm/handheld/HandheldText.h"
 
+#include <cstdio>
+
 namespace palm::handheld {
 
 namespace {
@@ -44,6 +46,80 @@ std::string Utf8FromHandheld(std::string_view text) {
   std::string out;
   for (char c : text) AppendUtf8(out, HandheldCharacter(static_cast<unsigned char>(c)));
   return out;
+}
+
+namespace {
+
+// The next character of UTF-8 text at at, which moves past it; false for a malformed sequence
+// (overlong forms and surrogates included).
+bool NextUtf8(std::string_view text, std::size_t& at, char32_t& character) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  int length = 0;
+  char32_t least = 0;
+  if (lead < 0x80) {
+    character = lead;
+    ++at;
+    return true;
+  }
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    character = lead & 0x1F;
+    least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    character = lead & 0x0F;
+    least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    character = lead & 0x07;
+    least = 0x10000;
+  } else {
+    return false;
+  }
+  if (at + static_cast<std::size_t>(length) > text.size()) return false;
+  for (int k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(k)]);
+    if ((next & 0xC0) != 0x80) return false;
+    character = (character << 6) | (next & 0x3F);
+  }
+  if (character < least || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) {
+    return false;
+  }
+  at += static_cast<std::size_t>(length);
+  return true;
+}
+
+// The handheld byte of a character, or -1 when the set has none.
+int HandheldByte(char32_t character) {
+  if (character < 0x80) return static_cast<int>(character);
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    if (HandheldCharacter(static_cast<unsigned char>(byte)) == character) return byte;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool HandheldFromUtf8(std::string_view text, std::string& out, std::string& error) {
+  out.clear();
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t character = 0;
+    if (!NextUtf8(text, at, character)) {
+      error = "the text is not UTF-8";
+      return false;
+    }
+    const int byte = HandheldByte(character);
+    if (byte < 0) {
+      std::string shown;
+      AppendUtf8(shown, character);
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+      error = "the handheld cannot hold \"" + shown + "\" (" + code + ")";
+      return false;
+    }
+    out += static_cast<char>(byte);
+  }
+  return true;
 }
 
 }  // namespace palm::handheld

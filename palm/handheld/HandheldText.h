@@ -19,4 +19,9 @@ void AppendUtf8(std::string& out, char32_t character);
 // The text as UTF-8, every byte converted; control characters are kept as they are.
 std::string Utf8FromHandheld(std::string_view text);
 
+// What a person typed (UTF-8, the terminal's and the command line's encoding) as handheld bytes,
+// one byte a character. False, with the reason in error, for text that is not UTF-8 or holds a
+// character the handheld's set cannot hold; it is never stored as several bytes.
+bool HandheldFromUtf8(std::string_view text, std::string& out, std::string& error);
+
 }  // namespace palm::handheld

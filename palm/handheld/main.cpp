@@ -12,6 +12,7 @@
 #include "palm/handheld/ChartCommand.h"
 #include "palm/handheld/EditCommands.h"
 #include "palm/handheld/HandheldDate.h"
+#include "palm/handheld/HandheldText.h"
 #include "palm/handheld/HandheldUser.h"
 #include "palm/handheld/NotesRecords.h"
 #include "palm/handheld/ShowCommand.h"
@@ -253,8 +254,9 @@ int Run(int argc, char** argv) {
   }
   const std::vector<std::string>& operands = arguments.positional;
   std::string symbol;
+  // What a person types is UTF-8; the handheld holds its own character set, a byte a character.
   if (command != "show" && command != "rename-list" && operands.size() > 1) {
-    symbol = operands[1];
+    if (!HandheldFromUtf8(operands[1], symbol, error)) return UsageError("symbol: " + error);
     if (!IsValidSymbol(symbol, error)) return UsageError(error);
   }
   if (command == "edit-stock" && !change.list && !change.date) {
@@ -263,7 +265,9 @@ int Run(int argc, char** argv) {
   Note note;
   if (command == "note") {
     if (!ParseDate(operands[2], note.date)) return UsageError(BadDate(operands[2]));
-    note.text = UnescapeNoteText(operands[3]);
+    if (!HandheldFromUtf8(UnescapeNoteText(operands[3]), note.text, error)) {
+      return UsageError("note: " + error);
+    }
     if (note.text.size() > kMaxNoteText) {
       return UsageError("a note holds at most 249 characters; this one has " +
                         std::to_string(note.text.size()));
@@ -271,13 +275,17 @@ int Run(int argc, char** argv) {
     note.flags = kNoteValid | (arguments.weekly ? kNoteWeekly : 0);
   }
   int list = 0;
+  std::string listName;
   if (command == "rename-list") {
     if (!ParseList(operands[1], list)) return UsageError(BadList(operands[1]));
-    if (operands[2].size() > kMaxWatchListName) {
+    if (!HandheldFromUtf8(operands[2], listName, error)) {
+      return UsageError("watch list name: " + error);
+    }
+    if (listName.size() > kMaxWatchListName) {
       return UsageError("the watch list name \"" + operands[2] + "\" is longer than 15 characters");
     }
     // As on the handheld's own keyboard; a line feed would also split the PC's list of names.
-    for (const unsigned char c : operands[2]) {
+    for (const unsigned char c : listName) {
       if (c < 0x20 || c == 0x7F)
         return UsageError("a watch list name cannot hold control characters");
     }
@@ -336,7 +344,7 @@ int Run(int argc, char** argv) {
   } else if (command == "note") {
     done = AddNote(folder, symbol, note, std::cout, error);
   } else if (command == "rename-list") {
-    done = RenameList(folder, list, operands[2], std::cout, error);
+    done = RenameList(folder, list, listName, std::cout, error);
   } else if (command == "chart") {
     done = Chart(*arguments.user, folder, chartOptions, std::cout, std::cerr, error);
   } else {

@@ -200,4 +200,34 @@ TEST_F(HandheldTest, HandheldTextIsReadAsWindows1252) {
   EXPECT_EQ(names[0].get<std::string>(), "\u20AC \u201Ccaf\u00E9\u201D \u0081");
 }
 
+// What a person types is UTF-8; the handheld keeps one byte a character of its own set, and a
+// character the set cannot hold is refused before the handheld is touched.
+TEST_F(HandheldTest, TypedTextIsStoredInTheHandheldsCharacterSet) {
+  ASSERT_EQ(Handheld({"add-stock", "IBM"}).status, 0);
+  ASSERT_EQ(Handheld({"note", "IBM", "2026-12-02", "caf\u00E9 \u20AC5"}).status, 0);
+  ASSERT_EQ(Handheld({"rename-list", "1", "\u00D6lwerte"}).status, 0);
+  const std::string notes = ReadFile(DatabaseName("notes"));
+  EXPECT_NE(notes.find("caf\xE9 \x80"
+                       "5"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(DatabaseName("daily")).find("\xD6lwerte"), std::string::npos);
+  const std::string shown = Shown({"show"});
+  EXPECT_NE(shown.find("caf\u00E9 \u20AC5"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\u00D6lwerte"), std::string::npos) << shown;
+
+  const std::string before = ReadFile(DatabaseName("notes"));
+  for (const std::vector<std::string>& refused :
+       {std::vector<std::string>{"note", "IBM", "2026-12-03", "tick \u2713"},
+        {"note", "IBM", "2026-12-03", "bad \xC3"},
+        {"rename-list", "2", "\u65E5\u672C"},
+        {"add-stock", "\u00C6\u2713"}}) {
+    const RunResult result = Handheld(refused);
+    EXPECT_EQ(result.status, 2) << refused.back();
+    EXPECT_NE(result.err.find("handheld: "), std::string::npos) << result.err;
+  }
+  EXPECT_NE(Handheld({"note", "IBM", "2026-12-03", "tick \u2713"}).err.find("U+2713"),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(DatabaseName("notes")), before);
+}
+
 }  // namespace
