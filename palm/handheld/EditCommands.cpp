@@ -102,6 +102,7 @@ bool AddNote(const std::string& handheldFolder, const std::string& symbol, const
     notes.database.records.push_back(PdbRecord{});
     record = &notes.database.records.back();
     record->uniqueId = stock.uniqueId;
+    notes.database.TakeUniqueId(stock.uniqueId);
   } else if ((record->attributes & kRecordDeleted) != 0) {
     // The notes of a deleted record are gone; they do not come back with the new one.
     record->data.clear();

@@ -86,6 +86,11 @@ uint32_t PdbDatabase::NewUniqueId() {
   return 0;
 }
 
+void PdbDatabase::TakeUniqueId(uint32_t id) {
+  id &= kUniqueIdMask;
+  if (id >= (uniqueIdSeed & kUniqueIdMask) && id < kUniqueIdMask) uniqueIdSeed = id + 1;
+}
+
 bool ParsePdb(std::span<const uint8_t> bytes, PdbDatabase& database, std::string& error) {
   const std::size_t size = bytes.size();
   if (size < kHeaderSize) {
@@ -199,14 +204,7 @@ std::vector<uint8_t> SerializePdb(const PdbDatabase& database) {
   WriteBigEndian32(data + kModificationNumberAt, database.modificationNumber);
   WriteBigEndian32(data + kTypeAt, database.type);
   WriteBigEndian32(data + kCreatorAt, database.creator);
-  // Other tools take the seed as the next id to give: it stays above every id in the file, also
-  // when records were written with ids of their own.
-  uint32_t seed = database.uniqueIdSeed & kUniqueIdMask;
-  for (std::size_t i = 0; i < count; ++i) {
-    const uint32_t id = database.records[i].uniqueId & kUniqueIdMask;
-    if (id >= seed && id < kUniqueIdMask) seed = id + 1;
-  }
-  WriteBigEndian32(data + kUniqueIdSeedAt, seed);
+  WriteBigEndian32(data + kUniqueIdSeedAt, database.uniqueIdSeed);
   WriteBigEndian32(data + kNextListAt, 0);
   WriteBigEndian16(data + kRecordCountAt, static_cast<uint16_t>(count));
 

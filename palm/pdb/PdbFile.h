@@ -46,6 +46,9 @@ struct PdbDatabase {
   bool IsResourceDatabase() const { return (attributes & kResourceDatabase) != 0; }
   // A unique id no record of the database carries yet.
   uint32_t NewUniqueId();
+  // A record takes an id given from outside (the notes carry their stock's id): the seed stays
+  // above it, as other tools take the seed for the next id to give.
+  void TakeUniqueId(uint32_t id);
 };
 
 // Parses a whole file image; on failure answers false with a message saying what is wrong.

@@ -396,6 +396,7 @@ int32_t SyncWriteRec(SyncRawRecord* record) {
     records.push_back(PdbRecord{});
     existing = records.end() - 1;
     existing->uniqueId = id;
+    database.TakeUniqueId(id);
   }
   // What the PC writes is in step with the PC, so it is not dirty; busy belongs to the handheld.
   existing->attributes = static_cast<uint8_t>(

@@ -375,18 +375,19 @@ TEST_F(PdbFileTest, PalmTimeCountsFrom1904) {
   EXPECT_EQ(PalmTimeNow(), 2082844800u + 86400u - 5 * 3600u);
 }
 
-// Records written with ids of their own (the notes carry their stock's id) still leave the seed
-// above every id, as other tools expect.
-TEST_F(PdbFileTest, TheSeedStaysAboveEveryIdInTheFile) {
+// Records given ids of their own (the notes carry their stock's id) still leave the seed above
+// every id, as other tools expect.
+TEST_F(PdbFileTest, TheSeedStaysAboveTheIdsRecordsTake) {
   PdbDatabase database;
   database.name = "notes";
+  database.uniqueIdSeed = 3;
   for (const uint32_t id : {0x20u, 0x7u}) {
     PdbRecord record;
     record.uniqueId = id;
     record.data = {'n'};
     database.records.push_back(record);
+    database.TakeUniqueId(id);
   }
-  database.uniqueIdSeed = 3;
   std::string error;
   ASSERT_TRUE(WritePdbFile(PathOf("notes.pdb"), database, error)) << error;
   PdbDatabase read;

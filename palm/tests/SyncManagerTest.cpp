@@ -354,6 +354,8 @@ TEST_F(SyncManagerTest, WriteRecordMakesOrReplacesRecords) {
   // Order kept, new records at the end, PC writes not dirty but secret kept.
   const PdbDatabase written = DatabaseOnDisk("daily");
   ASSERT_EQ(written.records.size(), 8u);
+  // A record written with an id of its own leaves the seed above it.
+  EXPECT_EQ(written.uniqueIdSeed, 0x00ABCDF0u);
   EXPECT_EQ(written.records[1].uniqueId, 12u);
   EXPECT_EQ(written.records[1].attributes, 7);
   EXPECT_EQ(written.records[1].data, Bytes("replaced"));
