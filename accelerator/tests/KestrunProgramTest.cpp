@@ -231,5 +231,24 @@ TEST_F(KestrunProgramTest, WithoutAnInstallationItSaysSoAndEnds) {
   EXPECT_EQ(run.out, "");
 }
 
+// --help and --version answer at once, whatever the installation; anything else is the
+// designed command line.
+TEST_F(KestrunProgramTest, HelpAndVersionAnswerOnStandardOutput) {
+  ASSERT_EQ(mkdir(PathOf("nobody").c_str(), 0755), 0);
+  const std::vector<std::string> environment =
+      testsupport::SandboxedEnvironment(PathOf("nobody"), {"PALM_HOTSYNC_DIR=", "PELLOR_UI"}, {});
+  const ProgramRun help =
+      testsupport::RunProgram({KESTRUN_PROGRAM, "--help"}, &environment, PathOf("help"));
+  EXPECT_EQ(help.status, 0) << Describe(help);
+  for (const char* part : {"usage: kestrun [/DownloadAndExit]", "PALM_HOTSYNC_DIR",
+                           "PELLOR_UI_SCRIPT", "Exit status:"}) {
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  }
+  const ProgramRun version =
+      testsupport::RunProgram({KESTRUN_PROGRAM, "--version"}, &environment, PathOf("version"));
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("kestrun (Pellor desktop) ", 0), 0u) << version.out;
+}
+
 }  // namespace
 }  // namespace kestrun::testing

@@ -78,6 +78,7 @@ struct Arguments {
   bool json = false;
   bool all = false;
   bool help = false;
+  bool version = false;
   std::vector<std::string> positional;
 };
 
@@ -105,6 +106,10 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments, std::string& er
     }
     if (arg == "-h" || arg == "--help") {
       arguments.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      arguments.version = true;
       continue;
     }
     if (!arg.starts_with("--")) {
@@ -227,6 +232,10 @@ int Run(int argc, char** argv) {
   if (!ParseArguments(argc, argv, arguments, error)) return UsageError(error);
   if (arguments.help) {
     std::cout << kUsage;
+    return 0;
+  }
+  if (arguments.version) {
+    std::cout << "handheld (Pellor desktop) " << PELLOR_VERSION << "\n";
     return 0;
   }
   if (arguments.positional.empty()) return UsageError("no command given");
