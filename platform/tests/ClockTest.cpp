@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/Clock.h"
 #include "platform/FileTimes.h"
 #include "platform/LocalTime.h"
+#include "platform/tests/RealTime.h"
 #include "platform/tests/Sandbox.h"
 #include "platform/tests/ScopedEnvironment.h"
 
@@ -18,6 +22,7 @@ namespace {
 
 using std::chrono::hours;
 using std::chrono::milliseconds;
+using std::chrono::minutes;
 using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
@@ -40,12 +45,128 @@ TEST(ClockTest, TestClockMovesOnlyWhenTold) {
   clock.Set(At(315626635));
   EXPECT_EQ(clock.Now(), At(315626635));
 
-  // A sleep of twelve hours moves the clock on at once instead of waiting.
-  const auto before = std::chrono::steady_clock::now();
+  // A sleep of twelve hours moves the clock on at once instead of waiting; the steady time goes
+  // with every move but setting.
+  const SteadyTime steady = clock.SteadyNow();
+  const testsupport::Stopwatch watch;
   clock.Sleep(hours(12));
   clock.Sleep(milliseconds(500));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, seconds(5));
+  EXPECT_LT(watch.Elapsed(), seconds(5));
   EXPECT_EQ(clock.Now(), At(315626635) + hours(12) + milliseconds(500));
+  EXPECT_EQ(clock.SteadyNow(), steady + hours(12) + milliseconds(500));
+  clock.Set(At(1000));
+  EXPECT_EQ(clock.SteadyNow(), steady + hours(12) + milliseconds(500));
+}
+
+// What both clocks' waits share: a notification after the change wakes the waiter at once,
+// however long its deadline, and rounds of waiting and notifying lose no wake-up.
+TEST(ClockTest, AWaitEndsWhenItsConditionIsNotified) {
+  SystemClock system;
+  TestClock test(At(1000));
+  for (Clock* clock : {static_cast<Clock*>(&system), static_cast<Clock*>(&test)}) {
+    SCOPED_TRACE(clock == &system ? "system clock" : "test clock");
+    std::mutex mutex;
+    Signal signal;
+    int turn = 0;
+    constexpr int kRounds = 200;
+    std::thread other([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(
+            clock->WaitUntil(lock, signal, SteadyTime::max(), [&] { return turn % 2 == 1; }));
+        ++turn;
+        signal.NotifyAll();
+      }
+    });
+    const testsupport::Stopwatch watch;
+    for (int round = 0; round < kRounds; ++round) {
+      std::unique_lock lock(mutex);
+      ++turn;
+      signal.NotifyAll();
+      EXPECT_TRUE(clock->WaitUntil(lock, signal, clock->SteadyNow() + hours(1),
+                                   [&] { return turn % 2 == 0; }));
+    }
+    other.join();
+    EXPECT_EQ(turn, 2 * kRounds);
+    EXPECT_LT(watch.Elapsed(), seconds(10));
+  }
+}
+
+TEST(ClockTest, OnTheSystemClockAWaitEndsAtItsDeadline) {
+  SystemClock clock;
+  std::mutex mutex;
+  Signal signal;
+  std::unique_lock lock(mutex);
+  const testsupport::Stopwatch watch;
+  EXPECT_FALSE(
+      clock.WaitUntil(lock, signal, clock.SteadyNow() + milliseconds(40), [] { return false; }));
+  EXPECT_GE(watch.Elapsed(), milliseconds(40));
+  EXPECT_TRUE(lock.owns_lock());
+}
+
+// A wait for a quarter of an hour on a test clock lasts until the test has moved the clock that
+// far, however little real time that takes; setting the wall clock wakes a wait that looks at it.
+TEST(ClockTest, ATestClockWakesItsWaitsWhenItMoves) {
+  TestClock clock(At(1000));
+  std::mutex mutex;
+  Signal signal;
+  std::atomic<int> ended = 0;
+  const SteadyTime quarterHour = clock.SteadyNow() + minutes(15);
+  std::thread waiter([&] {
+    std::unique_lock lock(mutex);
+    EXPECT_FALSE(clock.WaitUntil(lock, signal, quarterHour, [] { return false; }));
+    ended = 1;
+    EXPECT_TRUE(clock.WaitUntil(lock, signal, SteadyTime::max(),
+                                [&] { return clock.Now() >= At(2000000); }));
+    ended = 2;
+  });
+  clock.Advance(minutes(14));
+  EXPECT_FALSE(testsupport::Eventually([&] { return ended > 0; }, milliseconds(30)));
+  clock.Advance(minutes(1));
+  EXPECT_TRUE(testsupport::Eventually([&] { return ended == 1; }));
+  clock.Set(At(2000000));
+  EXPECT_TRUE(testsupport::Eventually([&] { return ended == 2; }));
+  waiter.join();
+}
+
+TEST(ClockTest, AWaitOnATestClockThatGoesEnds) {
+  std::mutex mutex;
+  Signal signal;
+  std::atomic<bool> waiting = false;
+  std::atomic<bool> ended = false;
+  auto clock = std::make_unique<TestClock>(At(1000));
+  std::thread waiter([&] {
+    std::unique_lock lock(mutex);
+    Clock& in = *clock;
+    EXPECT_FALSE(in.WaitUntil(lock, signal, SteadyTime::max(), [&] {
+      waiting = true;
+      return false;
+    }));
+    ended = true;
+  });
+  ASSERT_TRUE(testsupport::Eventually([&] { return waiting.load(); }));
+  clock.reset();
+  EXPECT_TRUE(testsupport::Eventually([&] { return ended.load(); }));
+  waiter.join();
+}
+
+TEST(ClockTest, DeadlinesAreOnTheSteadyTimeOfTheClockInForce) {
+  TestClock clock(At(1000));
+  ScopedClock inForce(clock);
+  const Deadline deadline(seconds(10));
+  EXPECT_FALSE(deadline.Passed());
+  EXPECT_EQ(deadline.Left(), seconds(10));
+  clock.Set(At(1000) + hours(1));  // the wall clock set by hand moves no deadline
+  EXPECT_EQ(deadline.Left(), seconds(10));
+  clock.Advance(seconds(9));
+  EXPECT_EQ(deadline.Left(), seconds(1));
+  clock.Sleep(milliseconds(1000));
+  EXPECT_TRUE(deadline.Passed());
+  EXPECT_EQ(deadline.Left(), nanoseconds::zero());
+
+  EXPECT_FALSE(Deadline::Never().Passed());
+  EXPECT_FALSE(Deadline(nanoseconds::max()).Passed());  // too far off to tell: never
+  EXPECT_TRUE(Deadline(seconds(-5)).Passed());
 }
 
 TEST(ClockTest, ScopedClockPutsAClockInForceAndRestoresThePrevious) {
