@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -13,11 +12,12 @@
 #include <string>
 #include <thread>
 
+#include "platform/Clock.h"
+
 namespace ui::detail {
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(50);
 
 class Console {
@@ -61,14 +61,14 @@ class Console {
     active_ = true;
     if (DrawIfDue()) return;
     if (!painter_.joinable()) painter_ = std::thread([this] { Paint(); });
-    wake_.notify_all();
+    wake_.NotifyAll();
   }
 
   void End() {
     std::unique_lock lock(mutex_);
     if (!active_) return;
     stopping_ = true;
-    wake_.notify_all();
+    wake_.NotifyAll();
     std::thread painter = std::move(painter_);
     lock.unlock();
     if (painter.joinable()) painter.join();
@@ -88,14 +88,15 @@ class Console {
   }
 
  private:
-  // The painter thread: draws what is wanted, no sooner than kRedrawInterval after the last draw.
+  // The painter thread: draws what is wanted, no sooner than kRedrawInterval after the last draw
+  // on the clock in force.
   void Paint() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
       if (RenderProgressLine(wanted_, Columns()) == drawn_) {
-        wake_.wait(lock);
+        platform::WaitForWake(platform::CurrentClock(), lock, wake_, platform::SteadyTime::max());
       } else if (!DrawIfDue()) {
-        wake_.wait_until(lock, lastDraw_ + kRedrawInterval);
+        platform::WaitForWake(platform::CurrentClock(), lock, wake_, lastDraw_ + kRedrawInterval);
       }
     }
   }
@@ -105,7 +106,7 @@ class Console {
   bool DrawIfDue() {
     const std::string line = RenderProgressLine(wanted_, Columns());
     if (line == drawn_) return true;
-    const auto now = SteadyClock::now();
+    const platform::SteadyTime now = platform::CurrentClock().SteadyNow();
     if (!drawn_.empty() && now < lastDraw_ + kRedrawInterval) return false;
     Write(Draw(line, drawn_.size()));
     drawn_ = line;
@@ -152,7 +153,7 @@ class Console {
   }
 
   std::mutex mutex_;
-  std::condition_variable wake_;
+  platform::Signal wake_;
   int fd_ = STDERR_FILENO;
   std::optional<bool> forcedTerminal_;
   int forcedColumns_ = 0;
@@ -160,7 +161,7 @@ class Console {
   std::string drawn_;
   bool active_ = false;
   bool stopping_ = false;
-  SteadyClock::time_point lastDraw_;
+  platform::SteadyTime lastDraw_;
   std::thread painter_;
 };
 

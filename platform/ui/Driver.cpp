@@ -33,11 +33,14 @@ WindowHandle WaitForDialog(int dialogId, std::uint32_t timeoutMs) {
   Lock lock = LockModel();
   detail::Model& model = TheModel();
   WindowHandle found = nullptr;
-  model.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-    const detail::WindowState* window = model.Newest(dialogId);
-    found = window == nullptr ? nullptr : window->handle;
-    return found != nullptr;
-  });
+  // The test's own time-out, in real time whatever clock the program has in force.
+  platform::SystemClock realTime;
+  realTime.WaitUntil(lock, model.changed,
+                     realTime.SteadyNow() + std::chrono::milliseconds(timeoutMs), [&] {
+                       const detail::WindowState* window = model.Newest(dialogId);
+                       found = window == nullptr ? nullptr : window->handle;
+                       return found != nullptr;
+                     });
   return found;
 }
 
@@ -109,7 +112,7 @@ void SetWatcher(Watcher watcher) {
   Lock lock = LockModel();
   detail::Model& model = TheModel();
   model.watcher = watcher ? std::make_shared<const Watcher>(std::move(watcher)) : nullptr;
-  model.changed.notify_all();
+  model.changed.NotifyAll();
 }
 
 void Reset() {
@@ -124,7 +127,7 @@ void Reset() {
   model.busy = false;
   detail::UpdateTerminal(model);
   detail::LoadScript(model);
-  model.changed.notify_all();
+  model.changed.NotifyAll();
 }
 
 }  // namespace ui::driver

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Console.h"
 #include "platform/ui/WindowModel.h"
+#include "platform/ui/wx/Presenter.h"
 
 namespace ui {
 
@@ -55,18 +56,25 @@ const char* ButtonName(int id) {
 
 }  // namespace
 
-int MessageBox(WindowHandle, std::string_view text, std::string_view caption, std::uint32_t flags) {
+int MessageBox(WindowHandle owner, std::string_view text, std::string_view caption,
+               std::uint32_t flags) {
   detail::Lock lock = detail::LockModel();
   detail::Model& model = detail::TheModel();
   detail::AdvanceScript(model);
   const std::vector<int> buttons = ButtonsOf(flags);
-  int answer = buttons.front();
+  // Unattended, the default button answers: Enter would press it.
+  int answer =
+      (flags & kMessageDefaultButton2) != 0 && buttons.size() > 1 ? buttons[1] : buttons[0];
   if (!model.answers.empty()) {
     // An answer the box does not offer cannot be clicked; it is used up all the same, so the
     // answers that follow stay with the boxes they were meant for.
     const int queued = model.answers.front();
     model.answers.pop_front();
     if (std::find(buttons.begin(), buttons.end(), queued) != buttons.end()) answer = queued;
+  } else if (presenter::Active()) {
+    lock.unlock();  // a person answers it, and the other threads go on meanwhile
+    answer = presenter::ShowMessage(owner, text, caption, flags, buttons, answer);
+    lock.lock();
   }
   model.shownMessages.push_back({std::string(text), std::string(caption), flags, answer});
   detail::ConsolePrint(std::string(caption) + ": " + std::string(text) + " [" + ButtonName(answer) +

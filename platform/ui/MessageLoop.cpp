@@ -8,6 +8,7 @@
 #include "platform/ui/Console.h"
 #include "platform/ui/Interrupt.h"
 #include "platform/ui/WindowModel.h"
+#include "platform/ui/wx/Presenter.h"
 
 namespace ui {
 
@@ -20,7 +21,6 @@ using detail::ItemState;
 using detail::Lock;
 using detail::LockModel;
 using detail::Model;
-using detail::SteadyClock;
 using detail::TheModel;
 using detail::WindowState;
 
@@ -28,8 +28,6 @@ using detail::WindowState;
 constexpr std::chrono::milliseconds kShortestTimer(10);
 // While Ctrl-C can come, a waiting modal loop looks for it this often (a signal wakes nothing).
 constexpr std::chrono::milliseconds kInterruptPoll(100);
-// While a test's clock is in force, a modal loop waiting for a timer looks at the clock this often.
-constexpr std::chrono::milliseconds kTestClockPoll(5);
 
 bool Clickable(ItemKind kind) {
   return kind == ItemKind::kPushButton || kind == ItemKind::kDefaultPushButton ||
@@ -146,7 +144,12 @@ bool DeliverInput(Lock& lock, std::uint64_t upTo) {
     if (it->sequence <= upTo && window->owner == self) {
       const Input input = std::move(*it);
       model.inputs.erase(it);
+      model.delivering.push_back(input.window);
       Deliver(lock, input);
+      model.delivering.erase(
+          std::find(model.delivering.begin(), model.delivering.end(), input.window));
+      // The script's next action for this window may go now that this one has arrived.
+      detail::AdvanceScript(model);
       return true;
     }
     ++it;
@@ -204,6 +207,7 @@ std::optional<platform::TimePoint> NextTimer(Model& model, std::thread::id self)
 // Whether anything could still give the modal dialog of this thread its answer.
 bool CanBeAnswered(Model& model, std::thread::id self) {
   if (model.watcher != nullptr) return true;
+  if (presenter::Active()) return true;  // a person sees the window
   if (model.nextAction < model.script.size()) return true;
   for (const Input& input : model.inputs) {
     const WindowState* window = model.Find(input.window);
@@ -243,24 +247,19 @@ void RunModalLoop(WindowHandle handle, detail::ModalState& modal) {
       return;
     }
 
-    // How long to wait, in real time, before looking again.
-    std::optional<SteadyClock::duration> wait;
+    // Until input comes, the next timer is due, or it is time to look for Ctrl-C. Timers are
+    // due on the wall time, so the wait lasts as long on the steady time; a test clock that is
+    // moved or set wakes it to look again.
+    platform::Clock& clock = platform::CurrentClock();
+    platform::SteadyTime until = platform::SteadyTime::max();
     if (const std::optional<platform::TimePoint> timer = NextTimer(model, self)) {
-      wait = std::max<SteadyClock::duration>(*timer - platform::CurrentClock().Now(),
-                                             SteadyClock::duration::zero());
-      // A test's clock moves without waking anyone: look at it often.
-      if (!platform::SystemClockInForce())
-        wait = std::min<SteadyClock::duration>(*wait, kTestClockPoll);
+      until = platform::Deadline(*timer - clock.Now()).When();
     }
     const WindowState* terminal = model.Find(model.terminalWindow);
     if (terminal != nullptr && terminal->owner == self) {
-      if (!wait || kInterruptPoll < *wait) wait = kInterruptPoll;
+      until = std::min(until, platform::Deadline(kInterruptPoll).When());
     }
-    if (wait) {
-      model.changed.wait_for(lock, *wait);
-    } else {
-      model.changed.wait(lock);
-    }
+    platform::WaitForWake(clock, lock, model.changed, until);
   }
 }
 
@@ -294,7 +293,7 @@ bool QueueInput(Model& model, Input input) {
   }
   input.sequence = ++model.lastSequence;
   model.inputs.push_back(std::move(input));
-  model.changed.notify_all();
+  model.changed.NotifyAll();
   return true;
 }
 
@@ -347,7 +346,7 @@ void SetTimer(WindowHandle handle, int timer, std::uint32_t intervalMs) {
   const auto interval = std::max(std::chrono::milliseconds(intervalMs), kShortestTimer);
   std::erase_if(window->timers, [timer](const detail::TimerState& t) { return t.id == timer; });
   window->timers.push_back({timer, interval, platform::CurrentClock().Now() + interval});
-  TheModel().changed.notify_all();
+  TheModel().changed.NotifyAll();
 }
 
 void KillTimer(WindowHandle handle, int timer) {
@@ -355,7 +354,7 @@ void KillTimer(WindowHandle handle, int timer) {
   WindowState* window = TheModel().Find(handle);
   if (window == nullptr) return;
   std::erase_if(window->timers, [timer](const detail::TimerState& t) { return t.id == timer; });
-  TheModel().changed.notify_all();
+  TheModel().changed.NotifyAll();
 }
 
 std::intptr_t SendCommand(WindowHandle handle, int item) {

@@ -5,30 +5,29 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/Words.h"
 #include "platform/ui/Ui.h"
 
 namespace ui::detail {
 
 namespace {
 
-// The next word, after any run of spaces; rest keeps what follows the word (its space included).
-std::string_view NextWord(std::string_view& rest) {
-  const std::size_t start = rest.find_first_not_of(' ');
-  if (start == std::string_view::npos) {
-    rest = {};
-    return {};
-  }
-  rest.remove_prefix(start);
-  const std::size_t end = std::min(rest.find(' '), rest.size());
-  const std::string_view word = rest.substr(0, end);
-  rest.remove_prefix(end);
-  return word;
-}
-
 std::string Quoted(std::string_view word) { return "\"" + std::string(word) + "\""; }
 
-bool ReadId(std::string_view& rest, const char* what, int& id, std::string& error) {
-  const std::string_view word = NextWord(rest);
+// The next word of the line, empty at its end (error set when the line breaks the rules of the
+// words).
+std::string NextWord(platform::WordReader& words, std::string& error) {
+  platform::Word word;
+  if (!words.Next(word)) {
+    error = words.Error();
+    return {};
+  }
+  return word.text;
+}
+
+bool ReadId(platform::WordReader& words, const char* what, int& id, std::string& error) {
+  const std::string word = NextWord(words, error);
+  if (!error.empty()) return false;
   if (word.empty()) {
     error = std::string("missing the ") + what + " id";
     return false;
@@ -41,15 +40,17 @@ bool ReadId(std::string_view& rest, const char* what, int& id, std::string& erro
   return true;
 }
 
-bool AtEnd(std::string_view rest, std::string& error) {
-  const std::string_view extra = NextWord(rest);
+bool AtEnd(platform::WordReader& words, std::string& error) {
+  const std::string extra = NextWord(words, error);
+  if (!error.empty()) return false;
   if (extra.empty()) return true;
   error = "unexpected " + Quoted(extra) + " at the end of the line";
   return false;
 }
 
-// The rest of the line after the item and one space, kept exactly (spaces included).
-std::string RestText(std::string_view rest) {
+// The rest of the line after the item and one blank, kept exactly (blanks included).
+std::string RestText(const platform::WordReader& words) {
+  std::string_view rest = words.Rest();
   if (!rest.empty()) rest.remove_prefix(1);
   return std::string(rest);
 }
@@ -73,47 +74,44 @@ struct AnswerName {
 constexpr AnswerName kAnswers[] = {
     {"ok", kIdOk}, {"cancel", kIdCancel}, {"yes", kIdYes}, {"no", kIdNo}};
 
+// The entry of a table of names that has this name, or null.
+template <typename Entry, std::size_t size>
+const Entry* Named(const Entry (&table)[size], std::string_view name) {
+  for (const Entry& entry : table) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::optional<ScriptAction> ParseScriptLine(std::string_view line, std::string& error) {
   error.clear();
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  const std::size_t first = line.find_first_not_of(" \t");
-  if (first == std::string_view::npos || line[first] == '#') return std::nullopt;
-
-  std::string_view rest = line;
-  const std::string_view verbWord = NextWord(rest);
+  platform::WordReader words(line, platform::Comments::kWholeLine);
+  const std::string verbWord = NextWord(words, error);
+  if (verbWord.empty()) return std::nullopt;  // a blank line or a comment, or not understood
   ScriptAction action;
-  bool known = false;
-  for (const VerbName& verb : kVerbs) {
-    if (verb.name == verbWord) {
-      action.verb = verb.verb;
-      known = true;
-    }
-  }
-  if (!known) {
+  const VerbName* verb = Named(kVerbs, verbWord);
+  if (verb == nullptr) {
     error = "unknown action " + Quoted(verbWord);
     return std::nullopt;
   }
+  action.verb = verb->verb;
 
   if (action.verb == ScriptVerb::kAnswer) {
-    const std::string_view word = NextWord(rest);
-    bool found = false;
-    for (const AnswerName& answer : kAnswers) {
-      if (answer.name == word) {
-        action.answer = answer.button;
-        found = true;
-      }
-    }
-    if (!found) {
+    const std::string word = NextWord(words, error);
+    if (!error.empty()) return std::nullopt;
+    const AnswerName* answer = Named(kAnswers, word);
+    if (answer == nullptr) {
       error = "answer takes ok, cancel, yes or no, not " + Quoted(word);
       return std::nullopt;
     }
-    if (!AtEnd(rest, error)) return std::nullopt;
+    action.answer = answer->button;
+    if (!AtEnd(words, error)) return std::nullopt;
     return action;
   }
 
-  if (!ReadId(rest, "dialog", action.dialog, error)) return std::nullopt;
+  if (!ReadId(words, "dialog", action.dialog, error)) return std::nullopt;
   switch (action.verb) {
     case ScriptVerb::kWaitDialog:
     case ScriptVerb::kEnter:
@@ -121,16 +119,17 @@ std::optional<ScriptAction> ParseScriptLine(std::string_view line, std::string& 
     case ScriptVerb::kClose:
       break;
     case ScriptVerb::kPress:
-      if (!ReadId(rest, "item", action.item, error)) return std::nullopt;
+      if (!ReadId(words, "item", action.item, error)) return std::nullopt;
       break;
     case ScriptVerb::kWait:
     case ScriptVerb::kType:
-      if (!ReadId(rest, "item", action.item, error)) return std::nullopt;
-      action.text = RestText(rest);
+      if (!ReadId(words, "item", action.item, error)) return std::nullopt;
+      action.text = RestText(words);
       return action;
     case ScriptVerb::kCheck: {
-      if (!ReadId(rest, "item", action.item, error)) return std::nullopt;
-      const std::string_view state = NextWord(rest);
+      if (!ReadId(words, "item", action.item, error)) return std::nullopt;
+      const std::string state = NextWord(words, error);
+      if (!error.empty()) return std::nullopt;
       if (state != "on" && state != "off") {
         error = "check takes on or off, not " + Quoted(state);
         return std::nullopt;
@@ -141,7 +140,7 @@ std::optional<ScriptAction> ParseScriptLine(std::string_view line, std::string& 
     case ScriptVerb::kAnswer:
       break;
   }
-  if (!AtEnd(rest, error)) return std::nullopt;
+  if (!AtEnd(words, error)) return std::nullopt;
   return action;
 }
 

@@ -1,5 +1,6 @@
 // Runs the script's actions in order, inside the model: a wait is looked at after every change
 // of any window, from whatever thread made it, so a text that shows for an instant still counts.
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/ui/Console.h"
@@ -16,6 +17,13 @@ bool AnyWindowShows(Model& model, const ScriptAction& action) {
     if (item != nullptr && ScriptTextMatches(action.text, item->ShownText())) return true;
   }
   return false;
+}
+
+bool AwaitsDelivery(const Model& model, WindowHandle window) {
+  return std::any_of(model.inputs.begin(), model.inputs.end(),
+                     [window](const Input& input) { return input.window == window; }) ||
+         std::find(model.delivering.begin(), model.delivering.end(), window) !=
+             model.delivering.end();
 }
 
 Input InputOf(const ScriptAction& action, WindowHandle window) {
@@ -82,6 +90,9 @@ void AdvanceScript(Model& model) {
       default: {
         const WindowState* window = model.Newest(action.dialog);
         if (window == nullptr) return;
+        // Strictly in order: what was given to this window before must have reached it, so that
+        // this action meets the window as that left it (a box a tick enables can be typed into).
+        if (AwaitsDelivery(model, window->handle)) return;
         if (!QueueInput(model, InputOf(action, window->handle))) {
           ConsolePrint("PELLOR_UI_SCRIPT: " + model.scriptPath + ":" + std::to_string(action.line) +
                        ": item " + std::to_string(action.item) + " of dialog " +

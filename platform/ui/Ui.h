@@ -85,7 +85,8 @@ int ListLineCount(WindowHandle window, int item);
 void SetTimer(WindowHandle window, int timer, std::uint32_t intervalMs);
 void KillTimer(WindowHandle window, int timer);
 
-// Message boxes. Flags choose the buttons; the answer is the id of the button chosen.
+// Message boxes. Flags choose the buttons; the answer is the id of the button chosen. Unattended,
+// a box takes its default button: the first, or the second with kMessageDefaultButton2.
 inline constexpr std::uint32_t kMessageOk = 0x0;
 inline constexpr std::uint32_t kMessageOkCancel = 0x1;
 inline constexpr std::uint32_t kMessageYesNo = 0x4;
@@ -93,6 +94,7 @@ inline constexpr std::uint32_t kMessageIconError = 0x10;
 inline constexpr std::uint32_t kMessageIconQuestion = 0x20;
 inline constexpr std::uint32_t kMessageIconWarning = 0x30;
 inline constexpr std::uint32_t kMessageIconInformation = 0x40;
+inline constexpr std::uint32_t kMessageDefaultButton2 = 0x100;
 int MessageBox(WindowHandle owner, std::string_view text, std::string_view caption,
                std::uint32_t flags);
 

@@ -97,7 +97,7 @@ void Commit(Lock& lock) {
   Model& model = TheModel();
   AdvanceScript(model);
   UpdateTerminal(model);
-  model.changed.notify_all();
+  model.changed.NotifyAll();
   const std::shared_ptr<const driver::Watcher> watcher = model.watcher;
   lock.unlock();
   RunWatcher(watcher);

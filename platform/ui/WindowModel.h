@@ -6,7 +6,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -23,8 +22,6 @@
 #include "platform/ui/Ui.h"
 
 namespace ui::detail {
-
-using SteadyClock = std::chrono::steady_clock;
 
 struct ItemState {
   ItemKind kind = ItemKind::kStaticText;
@@ -93,12 +90,14 @@ struct Input {
 struct Model {
   std::mutex mutex;
   // Notified on every change and every queued input; modal loops and WaitForDialog wait on it.
-  std::condition_variable changed;
+  platform::Signal changed;
 
   std::map<std::uintptr_t, std::unique_ptr<WindowState>> windows;  // by handle, so by age
   std::uintptr_t lastHandle = 0;
   std::deque<Input> inputs;
   std::uint64_t lastSequence = 0;
+  // Windows whose input is reaching them right now.
+  std::vector<WindowHandle> delivering;
   std::deque<int> answers;  // for the next message boxes
   std::vector<driver::ShownMessage> shownMessages;
   std::shared_ptr<const driver::Watcher> watcher;

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Console.h"
 #include "platform/ui/WindowModel.h"
+#include "platform/ui/wx/Presenter.h"
 
 namespace ui {
 
@@ -61,6 +62,7 @@ WindowHandle CreateFromTemplate(const DialogTemplate& dialog, WindowHandle paren
   const WindowHandle handle = window->handle;
   model.windows.emplace(Key(handle), std::move(window));
   Commit(lock);
+  presenter::Remember(handle, dialog);
 
   CallProcedure(handle, Message::kInitDialog, 0);
 
@@ -219,11 +221,20 @@ int ListLineCount(WindowHandle handle, int item) {
 
 void PrintOutput(std::string_view text) { detail::ConsoleOutput(text); }
 
-void Beep() { detail::ConsoleBell(); }
+void Beep() {
+  if (presenter::Active()) {
+    presenter::Bell();
+  } else {
+    detail::ConsoleBell();
+  }
+}
 
 void SetBusyCursor(bool busy) {
-  Lock lock = LockModel();
-  TheModel().busy = busy;
+  {
+    Lock lock = LockModel();
+    TheModel().busy = busy;
+  }
+  presenter::BusyCursor(busy);
 }
 
 }  // namespace ui

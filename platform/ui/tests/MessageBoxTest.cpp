@@ -8,7 +8,7 @@ namespace {
 
 using MessageBoxTest = UiTest;
 
-TEST_F(MessageBoxTest, AnsweredByTheQueueElseByTheFirstButtonAndPrinted) {
+TEST_F(MessageBoxTest, AnsweredByTheQueueElseByTheDefaultButtonAndPrinted) {
   driver::QueueMessageAnswer(kIdNo);
   driver::QueueMessageAnswer(kIdYes);  // not a button of an OK box: that box says OK
   EXPECT_EQ(MessageBox(nullptr, "Remove Pellor?", "Uninstall", kMessageYesNo), kIdNo);
@@ -16,9 +16,15 @@ TEST_F(MessageBoxTest, AnsweredByTheQueueElseByTheFirstButtonAndPrinted) {
   EXPECT_EQ(MessageBox(nullptr, "Go on?", "Pellor Setup", kMessageYesNo | kMessageIconQuestion),
             kIdYes);
   EXPECT_EQ(MessageBox(nullptr, "Retry?", "Pellor Setup", kMessageOkCancel), kIdOk);
+  // Unattended, a box whose second button is the default takes that one.
+  EXPECT_EQ(MessageBox(nullptr, "Remove?", "Uninstall", kMessageYesNo | kMessageDefaultButton2),
+            kIdNo);
+  driver::QueueMessageAnswer(kIdYes);
+  EXPECT_EQ(MessageBox(nullptr, "Remove?", "Uninstall", kMessageYesNo | kMessageDefaultButton2),
+            kIdYes);
 
   const std::vector<driver::ShownMessage> shown = driver::ShownMessages();
-  ASSERT_EQ(shown.size(), 4u);
+  ASSERT_EQ(shown.size(), 6u);
   EXPECT_EQ(shown[0].text, "Remove Pellor?");
   EXPECT_EQ(shown[0].caption, "Uninstall");
   EXPECT_EQ(shown[0].flags, kMessageYesNo);
@@ -28,7 +34,9 @@ TEST_F(MessageBoxTest, AnsweredByTheQueueElseByTheFirstButtonAndPrinted) {
             "Uninstall: Remove Pellor? [No]\n"
             "Uninstall: Done. [OK]\n"
             "Pellor Setup: Go on? [Yes]\n"
-            "Pellor Setup: Retry? [OK]\n");
+            "Pellor Setup: Retry? [OK]\n"
+            "Uninstall: Remove? [No]\n"
+            "Uninstall: Remove? [Yes]\n");
 }
 
 TEST_F(MessageBoxTest, BeepRingsOnlyOnATerminal) {

@@ -179,5 +179,30 @@ TEST_F(ScriptTest, ActionsWaitForTheirDialogAndRunInOrder) {
                            "Settings: Store it? [No]\n");
 }
 
+// An action meets its window as the one before left it: a box that a tick enables takes the
+// typing that follows the tick.
+TEST_F(ScriptTest, AnActionFindsTheWindowAsTheActionBeforeLeftIt) {
+  UseScript(
+      "check 101 1003 on\n"
+      "type 101 1004 proxy.example\n"
+      "press 101 1\n");
+  std::string typed;
+  const std::intptr_t result = DialogBox(
+      SettingsTemplate(), nullptr,
+      [](WindowHandle window, Message message, int item, void* data) -> std::intptr_t {
+        if (message != Message::kCommand) return 0;
+        if (item == 1003) EnableItem(window, 1004, IsItemChecked(window, 1003));
+        if (item == kIdOk) {
+          *static_cast<std::string*>(data) = GetItemText(window, 1004);
+          EndDialog(window, kIdOk);
+        }
+        return 1;
+      },
+      &typed);
+  EXPECT_EQ(result, kIdOk);
+  EXPECT_EQ(typed, "proxy.example");
+  EXPECT_EQ(Console(), "");
+}
+
 }  // namespace
 }  // namespace ui::testing

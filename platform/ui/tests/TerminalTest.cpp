@@ -1,9 +1,10 @@
 #include <chrono>
 #include <csignal>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/Clock.h"
+#include "platform/tests/RealTime.h"
 #include "platform/tests/ScopedEnvironment.h"
 #include "platform/ui/ProgressLine.h"
 #include "platform/ui/tests/UiFixture.h"
@@ -61,7 +62,14 @@ std::string Escaped(const std::string& bytes) {
   return out;
 }
 
-TEST_F(TerminalTest, ProgressWindowIsOneLineRedrawnInPlaceAndEndedWithALineFeed) {
+// The redraws are timed on the clock in force, so a test clock shows exactly which are drawn.
+class RedrawTest : public UiTest {
+ protected:
+  platform::TestClock clock_{std::chrono::system_clock::time_point(std::chrono::hours(500000))};
+  platform::ScopedClock inForce_{clock_};
+};
+
+TEST_F(RedrawTest, ProgressWindowIsOneLineRedrawnInPlaceAndEndedWithALineFeed) {
   const testsupport::ScopedVariable term("TERM", "xterm");
   UseTerminal(60);
   const WindowHandle window = CreateDialogWindow(ProgressTemplate(), nullptr, nullptr, nullptr);
@@ -71,37 +79,32 @@ TEST_F(TerminalTest, ProgressWindowIsOneLineRedrawnInPlaceAndEndedWithALineFeed)
     SetItemText(window, 1004, std::to_string(i + 1) + " of 200");
     SetProgressPosition(window, 1009, i + 1);
   }
-  // The last state is drawn while it stays, though it came too soon after the one before.
+  // 600 changes within one twentieth of a second: only the first state is drawn by then, and
+  // the last one is drawn when the time has come, though it came too soon after the one before.
+  const std::string first = "\rHotSync starting...  [....................]\x1b[K";
   const std::string last = "\rDownloading 199  200 of 200  [####################]\x1b[K";
-  for (int wait = 0; wait < 100 && Console().find(last) == std::string::npos; ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_NE(Console().find(last), std::string::npos);
+  clock_.Advance(std::chrono::milliseconds(49));
+  testsupport::Pause(std::chrono::milliseconds(30));
+  EXPECT_EQ(Console(), first);
+  clock_.Advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(testsupport::Eventually([&] { return Console() == first + last; })) << Console();
+  // The message goes above the line, which is drawn again; the line ends when the window goes.
   MessageBox(nullptr, "Disk full", "Pellor", kMessageOk);
   DestroyWindow(window);
-
-  const std::string shown = Console();
-  // The message goes above the line, which is drawn again; the line ends when the window goes.
-  EXPECT_EQ(shown.substr(shown.size() - last.size() - 1), last + "\n");
-  // Drawn at once when it came.
-  EXPECT_EQ(shown.find("\rHotSync starting...  [....................]\x1b[K"), 0u);
-  EXPECT_NE(shown.find("\r\x1b[KPellor: Disk full [OK]\n" + last + "\n"), std::string::npos)
-      << Escaped(shown);
-  // 600 changes, a handful of draws: at most about 20 a second.
-  EXPECT_LT(std::count(shown.begin(), shown.end(), '\r'), 20);
-  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 2);
+  EXPECT_EQ(Console(), first + last + "\r\x1b[KPellor: Disk full [OK]\n" + last + "\n")
+      << Escaped(Console());
 }
 
 // A terminal without control sequences: the line is redrawn with a carriage return and blanks
 // over what was longer, and cleared with blanks before a message.
-TEST_F(TerminalTest, ADumbTerminalGetsCarriageReturnsAndBlanksOnly) {
+TEST_F(RedrawTest, ADumbTerminalGetsCarriageReturnsAndBlanksOnly) {
   const testsupport::ScopedVariable term("TERM", "dumb");
   UseTerminal(60);
   const WindowHandle window = CreateDialogWindow(ProgressTemplate(), nullptr, nullptr, nullptr);
+  clock_.Advance(std::chrono::milliseconds(50));
   SetItemText(window, 1003, "A much longer status text");
-  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  clock_.Advance(std::chrono::milliseconds(50));
   SetItemText(window, 1003, "Short");
-  std::this_thread::sleep_for(std::chrono::milliseconds(120));
   MessageBox(nullptr, "Disk full", "Pellor", kMessageOk);
   DestroyWindow(window);
 

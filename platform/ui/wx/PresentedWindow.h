@@ -1,0 +1,71 @@
+// One window of the model as a wxWidgets dialog: laid out from its template in dialog units, kept
+// up to date with the model's state, and turning what a person does into the model's input.
+#pragma once
+
+#include <wx/dialog.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/WindowModel.h"
+#include "platform/ui/wx/Presenter.h"
+
+namespace ui::presenter {
+
+// What the model says of a window, copied under its lock.
+struct WindowSnapshot {
+  WindowHandle handle = nullptr;
+  WindowHandle parent = nullptr;
+  std::string caption;
+  bool visible = false;
+  bool modal = false;
+  std::vector<detail::ItemState> items;
+};
+
+class PresentedWindow : public wxDialog {
+ public:
+  PresentedWindow(wxWindow* parent, WindowHandle handle, const DialogTemplate& dialog);
+
+  // Shows the model's state; the first call also places the window.
+  void Present(const WindowSnapshot& snapshot);
+  ShownWindow Read() const;
+  WindowHandle Handle() const { return handle_; }
+
+ private:
+  struct Control {
+    ItemTemplate item;
+    wxWindow* widget = nullptr;
+    detail::ItemState last;  // what the model said at the last Present
+    bool presented = false;
+    std::string label;                 // the label as given, before wrapping
+    std::optional<std::string> typed;  // typed into an edit field, not yet in the model
+  };
+
+  wxPoint ToPixels(int x, int y) const;
+  void Build(const DialogTemplate& dialog);
+  void WidenChoices();
+  void Bind(Control& control);
+  void PresentItem(Control& control, const detail::ItemState& state);
+  void SetLabel(Control& control, const std::string& text);
+  void OnTyped(Control& control);
+  void OnKey(wxKeyEvent& event);
+
+  WindowHandle handle_;
+  std::uint32_t style_;
+  std::vector<Control> controls_;
+  std::string caption_;
+  bool placed_ = false;
+  bool hasMinimiseBox_ = false;
+  bool hasCloseBox_ = false;
+  double baseX_ = 6;  // dialog base units of the font, in pixels
+  int baseY_ = 13;
+};
+
+// The face the template names when the system has it, else a close substitute.
+wxString FaceFor(const std::string& name);
+wxString ToWx(const std::string& bytes);
+std::string FromWx(const wxString& text);
+
+}  // namespace ui::presenter
