@@ -1,7 +1,6 @@
 #include "stockdata/CacheFolder.h"
 
 #include <dirent.h>
-#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "platform/Clock.h"
 #include "platform/FileTimes.h"
+#include "platform/FolderAccess.h"
 
 namespace stockdata {
 
@@ -18,17 +18,6 @@ namespace {
 
 constexpr mode_t kEveryone = 0777;
 constexpr std::int64_t kTicksPerSecond = 10000000;  // 100-nanosecond units
-
-// What is created inside is readable and writable by every local user.
-bool OpenToEveryone(const char* folder) {
-  if (::chmod(folder, kEveryone) != 0) return false;
-  const std::unique_ptr<std::remove_pointer_t<acl_t>, int (*)(void*)> acl(
-      acl_from_text("u::rwx,g::rwx,o::rwx,m::rwx"), acl_free);
-  if (!acl) return false;
-  if (acl_set_file(folder, ACL_TYPE_DEFAULT, acl.get()) == 0) return true;
-  // A file system without access lists has only the mode bits, which already say it all.
-  return errno == ENOTSUP;
-}
 
 bool IsCacheFileName(std::string_view name) {
   return name.size() >= 5 && name.front() == '_' && name.substr(name.size() - 4) == ".txt";
@@ -44,7 +33,7 @@ bool CreateCacheFolder(std::string_view programDirectory, platform::PathText& ca
     struct stat existing {};
     return ::stat(cacheFolder.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode);
   }
-  return OpenToEveryone(cacheFolder.c_str());
+  return platform::OpenFolderToEveryone(cacheFolder.c_str());
 }
 
 bool NeedsRefresh(const std::string& path) {

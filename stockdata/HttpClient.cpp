@@ -1,17 +1,12 @@
 #include "stockdata/HttpClient.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/select.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Socket.h"
 #include "stockdata/TextFields.h"
 
 namespace stockdata {
@@ -120,40 +116,6 @@ std::string EscapeControlBytes(std::string_view text) {
     }
   }
   return escaped;
-}
-
-timeval TimevalOf(std::uint32_t milliseconds) {
-  timeval value{};
-  value.tv_sec = static_cast<time_t>(milliseconds / 1000);
-  value.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
-  return value;
-}
-
-// The zero-time readability poll before connecting; only an error result counts. select cannot
-// take a descriptor beyond FD_SETSIZE, so such a socket is polled with poll instead.
-bool PollReadable(int socketHandle) {
-  if (socketHandle < FD_SETSIZE) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(socketHandle, &readable);
-    timeval zero{};
-    return ::select(socketHandle + 1, &readable, nullptr, nullptr, &zero) >= 0;
-  }
-  pollfd one{socketHandle, POLLIN, 0};
-  return ::poll(&one, 1, 0) >= 0;
-}
-
-// Waits until the socket has something to read (or an error or the close to report), at most
-// for the time given; false when that time passed first.
-bool WaitReadable(int socketHandle, std::chrono::nanoseconds longest) {
-  const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(longest).count();
-  const int timeout = static_cast<int>(std::min<long long>(milliseconds, INT_MAX));
-  pollfd one{socketHandle, POLLIN, 0};
-  int ready = 0;
-  do {
-    ready = ::poll(&one, 1, timeout);
-  } while (ready < 0 && errno == EINTR);
-  return ready != 0;
 }
 
 // The search for the empty line that ends the headers, carried on as bytes come in so that
@@ -263,21 +225,13 @@ void HttpClient::ReportError(int kind, int code, const char* text) {
 
 bool HttpClient::SendText(const char* text) {
   const std::size_t size = std::strlen(text);
-  std::size_t sent = 0;
   // One send normally takes the whole text; a short send (a signal, a full buffer) goes on with
   // the remainder rather than leaving a truncated request.
-  while (sent < size) {
-    const ssize_t result = ::send(socketHandle, text + sent, size - sent, MSG_NOSIGNAL);
-    if (result < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      CloseSocket();
-      ReportError(kHttpErrorNetwork, code, "Error sending data to Internet.");
-      return false;
-    }
-    sent += static_cast<std::size_t>(result);
-  }
-  return true;
+  if (platform::SendAll(socketHandle, std::string_view(text, size))) return true;
+  const int code = errno;
+  CloseSocket();
+  ReportError(kHttpErrorNetwork, code, "Error sending data to Internet.");
+  return false;
 }
 
 void HttpClient::Get(const char* url) {
@@ -315,10 +269,12 @@ void HttpClient::Get(const char* url) {
   }
   // In proxy mode too the Host line names the URL's host, never the proxy.
   const std::string host(parsed.host);
-  const platform::TimePoint started = platform::CurrentClock().Now();
+  const platform::Deadline deadline =
+      deadlineMs != 0 ? platform::Deadline(std::chrono::milliseconds(deadlineMs))
+                      : platform::Deadline::Never();
   if (!Connect()) return;
   if (!SendRequest(host.c_str())) return;
-  Receive(started);
+  Receive(deadline);
 }
 
 bool HttpClient::Connect() {
@@ -329,58 +285,28 @@ bool HttpClient::Connect() {
     return false;
   };
 
-  socketHandle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  socketHandle = platform::OpenTcpSocket();
   if (socketHandle < 0) {
     socketHandle = -1;
     ReportError(kHttpErrorNetwork, -1, "Unable to create socket.");
     return false;
   }
   // Closing aborts the connection at once instead of lingering over unsent data.
-  const linger abortOnClose{1, 0};
-  if (::setsockopt(socketHandle, SOL_SOCKET, SO_LINGER, &abortOnClose, sizeof abortOnClose) != 0) {
-    return fail("Unable to set socket linger.");
-  }
-  const timeval receiveTimeout = TimevalOf(recvTimeoutMs);
-  if (::setsockopt(socketHandle, SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof receiveTimeout) !=
-      0) {
+  if (!platform::SetAbortOnClose(socketHandle)) return fail("Unable to set socket linger.");
+  if (!platform::SetReceiveTimeout(socketHandle, recvTimeoutMs)) {
     return fail("Unable able to set receive timeout.");
   }
-  const timeval sendTimeout = TimevalOf(sendTimeoutMs);
-  if (::setsockopt(socketHandle, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout) != 0) {
+  if (!platform::SetSendTimeout(socketHandle, sendTimeoutMs)) {
     return fail("Unable to set send timeout.");
   }
-  if (::bind(socketHandle, reinterpret_cast<const sockaddr*>(&localAddress), sizeof localAddress) !=
-      0) {
-    return fail("Unable to bind socket.");
-  }
+  if (!platform::BindTo(socketHandle, localAddress)) return fail("Unable to bind socket.");
 
   in_addr address{};
-  bool resolved = false;
   int lookupCode = 0;
-  if (!connectHost.empty()) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* answer = nullptr;
-    const int result = ::getaddrinfo(connectHost.c_str(), nullptr, &hints, &answer);
-    if (result == 0 && answer != nullptr && answer->ai_addrlen >= sizeof(sockaddr_in)) {
-      sockaddr_in first{};
-      std::memcpy(&first, answer->ai_addr, sizeof first);
-      address = first.sin_addr;
-      resolved = true;
-    } else {
-      // The look-up's own code (EAI_...), or errno when it failed in the system.
-      lookupCode = result == EAI_SYSTEM ? errno : result;
-    }
-    if (answer != nullptr) ::freeaddrinfo(answer);
-  }
+  bool resolved =
+      !connectHost.empty() && platform::ResolveIpv4(connectHost.c_str(), address, lookupCode);
   if (!resolved && !dottedHost.empty()) {
-    const in_addr_t dotted = ::inet_addr(dottedHost.c_str());
-    if (dotted != INADDR_NONE) {
-      address.s_addr = dotted;
-      resolved = true;
-    }
+    resolved = platform::ParseDottedIpv4(dottedHost.c_str(), address);
   }
   if (!resolved) {
     CloseSocket();
@@ -391,9 +317,8 @@ bool HttpClient::Connect() {
   remoteAddress.sin_family = AF_INET;
   remoteAddress.sin_addr = address;
   remoteAddress.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (!PollReadable(socketHandle)) return fail("Error when select()ing.");
-  if (::connect(socketHandle, reinterpret_cast<const sockaddr*>(&remoteAddress),
-                sizeof remoteAddress) != 0) {
+  if (!platform::CheckReadableNow(socketHandle)) return fail("Error when select()ing.");
+  if (!platform::ConnectTo(socketHandle, remoteAddress)) {
     return fail("Could not connect to Internet.");
   }
   return true;
@@ -409,7 +334,7 @@ bool HttpClient::SendRequest(const char* host) {
          SendText("\r\n") && SendText("\r\n");
 }
 
-void HttpClient::Receive(platform::TimePoint started) {
+void HttpClient::Receive(const platform::Deadline& deadline) {
   char* block = nullptr;
   std::size_t capacity = 0;
   std::size_t total = 0;
@@ -427,12 +352,13 @@ void HttpClient::Receive(platform::TimePoint started) {
   for (;;) {
     if (expected && total >= *expected) break;
     if (deadlineMs != 0) {
-      const auto left =
-          std::chrono::milliseconds(deadlineMs) - (platform::CurrentClock().Now() - started);
+      const std::chrono::nanoseconds left = deadline.Left();
       // Every read resets the receive time-out; the deadline does not move.
       const bool deadlineFirst =
           recvTimeoutMs == 0 || left < std::chrono::milliseconds(recvTimeoutMs);
-      if (left <= left.zero() || (deadlineFirst && !WaitReadable(socketHandle, left))) {
+      if (left == left.zero() ||
+          (deadlineFirst && platform::WaitForSocket(socketHandle, platform::SocketEvent::kReadable,
+                                                    deadline) == platform::SocketWait::kTimedOut)) {
         ownFailure.Format(
             "Error receiving data from Internet: no complete answer within %g seconds.",
             deadlineMs / 1000.0);
@@ -458,8 +384,7 @@ void HttpClient::Receive(platform::TimePoint started) {
       ++blockGrowths;
     }
 
-    const ssize_t received = ::recv(socketHandle, block + total, wanted, 0);
-    if (received < 0 && errno == EINTR) continue;
+    const ssize_t received = platform::ReceiveSome(socketHandle, block + total, wanted);
     if (received <= 0) {
       if (received < 0) receiveError = errno;
       break;

@@ -91,8 +91,8 @@ class HttpClient {
   // Opens and connects the socket; false after a reported failure.
   bool Connect();
   bool SendRequest(const char* host);
-  // Reads the answer; the deadline counts from `started`.
-  void Receive(platform::TimePoint started);
+  // Reads the answer, within the request's deadline.
+  void Receive(const platform::Deadline& deadline);
 };
 
 // The number of live client objects in the process.

@@ -1,9 +1,6 @@
 #include "palm/handheld/HandheldUser.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -20,18 +17,15 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-int OpenLockFile(const std::string& path, std::string& error) {
-  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (descriptor < 0) error = "cannot open the lock file " + path + ": " + std::strerror(errno);
-  return descriptor;
+// The lock's own failure, said the way the handheld's user understands it.
+std::string LockProblem(const platform::FileLock& lock, platform::LockOutcome outcome,
+                        const std::string& path, const std::string& user) {
+  if (outcome == platform::LockOutcome::kCannotOpen)
+    return "cannot open the lock file " + path + ": " + std::strerror(lock.Error());
+  return "cannot lock the handheld of " + user + ": " + std::strerror(lock.Error());
 }
 
 }  // namespace
-
-HandheldUser::~HandheldUser() {
-  if (syncLock_ >= 0) ::close(syncLock_);
-  if (handheldLock_ >= 0) ::close(handheldLock_);
-}
 
 bool HandheldUser::Open(const char* dirOption, const std::string& user, std::string& error) {
   std::string hotSyncDir;
@@ -53,22 +47,20 @@ bool HandheldUser::Open(const char* dirOption, const std::string& user, std::str
     return false;
   }
 
-  handheldLock_ = OpenLockFile(userDirectory + ".handheld.lock", error);
-  if (handheldLock_ < 0) return false;
-  while (::flock(handheldLock_, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      error = "cannot lock the handheld of " + user + ": " + std::strerror(errno);
-      return false;
-    }
+  const std::string handheldLock = userDirectory + ".handheld.lock";
+  const platform::LockOutcome handheld = handheldLock_.Exclusive(handheldLock, true);
+  if (handheld != platform::LockOutcome::kTaken) {
+    error = LockProblem(handheldLock_, handheld, handheldLock, user);
+    return false;
   }
-  syncLock_ = OpenLockFile(SyncLockFile(hotSyncDir, user), error);
-  if (syncLock_ < 0) return false;
-  if (::flock(syncLock_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) {
-      error = "A HotSync for " + user + " is under way; try again when it ends";
-    } else {
-      error = "cannot lock the handheld of " + user + ": " + std::strerror(errno);
-    }
+  const std::string syncLock = SyncLockFile(hotSyncDir, user);
+  const platform::LockOutcome sync = syncLock_.Exclusive(syncLock, false);
+  if (sync == platform::LockOutcome::kBusy) {
+    error = "A HotSync for " + user + " is under way; try again when it ends";
+    return false;
+  }
+  if (sync != platform::LockOutcome::kTaken) {
+    error = LockProblem(syncLock_, sync, syncLock, user);
     return false;
   }
   return true;

@@ -5,15 +5,12 @@
 
 #include <string>
 
+#include "platform/FileLock.h"
+
 namespace palm::handheld {
 
 class HandheldUser {
  public:
-  HandheldUser() = default;
-  ~HandheldUser();
-  HandheldUser(const HandheldUser&) = delete;
-  HandheldUser& operator=(const HandheldUser&) = delete;
-
   // Finds the installation (dirOption may be null), checks the user and takes the handheld;
   // false with a message otherwise.
   bool Open(const char* dirOption, const std::string& user, std::string& error);
@@ -22,8 +19,8 @@ class HandheldUser {
 
  private:
   std::string handheldFolder_;
-  int handheldLock_ = -1;  // one handheld command at a time
-  int syncLock_ = -1;      // held by `hotsync sync` while it runs
+  platform::FileLock handheldLock_;  // one handheld command at a time
+  platform::FileLock syncLock_;      // held by `hotsync sync` while it runs
 };
 
 }  // namespace palm::handheld

@@ -1,6 +1,7 @@
 #include "palm/handheld/ShowCommand.h"
 
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -14,14 +15,37 @@ namespace palm::handheld {
 
 namespace {
 
-enum class Kind { kPrices, kNotes, kFundies, kOther };
+// What `show` says of each database it knows beyond the heading, in the order it shows them.
+struct Section {
+  std::string_view name;
+  void (*text)(std::ostream& out, const LoadedDatabase& loaded, const DailyLookup& lookup,
+               std::size_t lastBars);
+  void (*json)(JsonWriter& json, const LoadedDatabase& loaded, const DailyLookup& lookup);
+};
 
-Kind KindOf(std::string_view name, const PdbDatabase& database) {
-  if (database.IsResourceDatabase()) return Kind::kOther;
-  if (name == kDailyDatabase || name == kWeeklyDatabase) return Kind::kPrices;
-  if (name == kNotesDatabase) return Kind::kNotes;
-  if (name == kFundiesDatabase) return Kind::kFundies;
-  return Kind::kOther;
+constexpr Section kSections[] = {
+    {kDailyDatabase, TextPrices, JsonPrices},
+    {kWeeklyDatabase, TextPrices, JsonPrices},
+    {kNotesDatabase,
+     [](std::ostream& out, const LoadedDatabase& loaded, const DailyLookup& lookup, std::size_t) {
+       TextNotes(out, loaded, lookup);
+     },
+     JsonNotes},
+    {kFundiesDatabase,
+     [](std::ostream& out, const LoadedDatabase& loaded, const DailyLookup& lookup, std::size_t) {
+       TextFundies(out, loaded, lookup);
+     },
+     JsonFundies},
+};
+
+// The section of a database, or null for a database of another application (a resource
+// database never is one of ours, whatever its name).
+const Section* SectionOf(const LoadedDatabase& loaded) {
+  if (loaded.file.database.IsResourceDatabase()) return nullptr;
+  for (const Section& section : kSections) {
+    if (section.name == loaded.name) return &section;
+  }
+  return nullptr;
 }
 
 void TextHeading(std::ostream& out, const LoadedDatabase& loaded) {
@@ -40,19 +64,7 @@ void WriteText(std::ostream& out, const std::string& user, const std::string& fo
   for (const LoadedDatabase& loaded : shown) {
     out << "\n";
     TextHeading(out, loaded);
-    switch (KindOf(loaded.name, loaded.file.database)) {
-      case Kind::kPrices:
-        TextPrices(out, loaded, lookup, lastBars);
-        break;
-      case Kind::kNotes:
-        TextNotes(out, loaded, lookup);
-        break;
-      case Kind::kFundies:
-        TextFundies(out, loaded, lookup);
-        break;
-      case Kind::kOther:
-        break;
-    }
+    if (const Section* section = SectionOf(loaded)) section->text(out, loaded, lookup, lastBars);
   }
 }
 
@@ -82,19 +94,7 @@ void WriteJson(std::ostream& out, const std::string& user, const std::string& fo
     json.Bool(database.IsResourceDatabase());
     json.Key("recordCount");
     json.Number(static_cast<int64_t>(database.records.size()));
-    switch (KindOf(loaded.name, loaded.file.database)) {
-      case Kind::kPrices:
-        JsonPrices(json, loaded, lookup);
-        break;
-      case Kind::kNotes:
-        JsonNotes(json, loaded, lookup);
-        break;
-      case Kind::kFundies:
-        JsonFundies(json, loaded, lookup);
-        break;
-      case Kind::kOther:
-        break;
-    }
+    if (const Section* section = SectionOf(loaded)) section->json(json, loaded, lookup);
     json.EndObject();
   }
   json.EndObject();
@@ -102,13 +102,11 @@ void WriteJson(std::ostream& out, const std::string& user, const std::string& fo
   out << json.Finish();
 }
 
-int DisplayOrder(std::string_view name) {
-  static constexpr std::string_view kKnown[] = {kDailyDatabase, kWeeklyDatabase, kNotesDatabase,
-                                                kFundiesDatabase};
-  for (int i = 0; i < 4; ++i) {
-    if (name == kKnown[i]) return i;
-  }
-  return 4;
+// Ours first, in the order of their sections; the others after them.
+std::size_t DisplayOrder(std::string_view name) {
+  std::size_t order = 0;
+  while (order < std::size(kSections) && kSections[order].name != name) ++order;
+  return order;
 }
 
 }  // namespace

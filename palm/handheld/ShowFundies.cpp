@@ -56,10 +56,9 @@ void TextFundies(std::ostream& out, const LoadedDatabase& loaded, const DailyLoo
     const PdbRecord& record = records[i];
     const char* how = nullptr;
     const std::optional<std::string> symbol = lookup.Symbol(record.uniqueId, i, true, how);
-    out << "  " << (symbol ? Display(*symbol) : "(no matching stock)") << " (record id "
-        << record.uniqueId << ", watch list " << ListText(lookup, record.Category())
-        << (how != nullptr && std::string_view(how) == "position" ? ", matched by position" : "")
-        << ")" << AttributeText(record.attributes) << "\n";
+    TextRecordLine(
+        out, symbol, "(no matching stock)", record, lookup,
+        how != nullptr && std::string_view(how) == "position" ? ", matched by position" : "");
     FundiesRecord f;
     if (!ParseFundiesRecord(record.data, f)) {
       out << "    " << record.data.size() << " bytes, too short for fundamentals\n";
@@ -84,63 +83,53 @@ void TextFundies(std::ostream& out, const LoadedDatabase& loaded, const DailyLoo
 }
 
 void JsonFundies(JsonWriter& json, const LoadedDatabase& loaded, const DailyLookup& lookup) {
-  const std::vector<PdbRecord>& records = loaded.file.database.records;
-  json.Key("records");
-  json.BeginArray();
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const PdbRecord& record = records[i];
-    const char* how = nullptr;
-    json.BeginObject();
-    JsonRecordHead(json, record);
-    JsonSymbol(json, lookup.Symbol(record.uniqueId, i, true, how));
-    json.Key("matchedBy");
-    if (how != nullptr) {
-      json.String(how);
-    } else {
-      json.Null();
-    }
-    FundiesRecord f;
-    if (!ParseFundiesRecord(record.data, f)) {
-      json.Key("damaged");
-      json.Bool(true);
-      json.EndObject();
-      continue;
-    }
-    json.Key("loaded");
-    json.Bool(f.loaded != 0);
-    json.Key("companyName");
-    json.String(f.companyName);
-    json.Key("industry");
-    json.String(f.industry);
-    JsonDateArray(json, "quarterDates", f.quarterDates, 4);
-    JsonScaledArray(json, "quarterEps", f.quarterEps, 8);
-    JsonScaledArray(json, "quarterSales", f.quarterSales, 8);
-    JsonDateArray(json, "annualDates", f.annualDates, 5);
-    JsonScaledArray(json, "annualEps", f.annualEps, 5);
-    JsonScaledArray(json, "annualSales", f.annualSales, 5);
-    JsonScaledArray(json, "annualMargin", f.annualMargin, 5);
-    json.Key("returnOnEquity");
-    JsonScaled(json, f.returnOnEquity);
-    json.Key("debtToEquity");
-    JsonScaled(json, f.debtToEquity);
-    json.Key("netPositionChange");
-    JsonScaled(json, f.netPositionChange);
-    json.Key("totalPositions");
-    json.Number(f.totalPositions);
-    json.Key("bowValues");
-    json.BeginArray();
-    json.Number(f.bowValueA);
-    json.Number(f.bowValueB);
-    json.EndArray();
-    json.Key("bowBytes");
-    json.BeginArray();
-    json.Number(f.bowByteA);
-    json.Number(f.bowByteB);
-    json.Number(f.bowByteC);
-    json.EndArray();
-    json.EndObject();
-  }
-  json.EndArray();
+  JsonStockRecords(json, loaded.file.database.records, lookup, true,
+                   [&](const PdbRecord& record, const char* how) {
+                     json.Key("matchedBy");
+                     if (how != nullptr) {
+                       json.String(how);
+                     } else {
+                       json.Null();
+                     }
+                     FundiesRecord f;
+                     if (!ParseFundiesRecord(record.data, f)) {
+                       json.Key("damaged");
+                       json.Bool(true);
+                       return;
+                     }
+                     json.Key("loaded");
+                     json.Bool(f.loaded != 0);
+                     json.Key("companyName");
+                     json.String(f.companyName);
+                     json.Key("industry");
+                     json.String(f.industry);
+                     JsonDateArray(json, "quarterDates", f.quarterDates, 4);
+                     JsonScaledArray(json, "quarterEps", f.quarterEps, 8);
+                     JsonScaledArray(json, "quarterSales", f.quarterSales, 8);
+                     JsonDateArray(json, "annualDates", f.annualDates, 5);
+                     JsonScaledArray(json, "annualEps", f.annualEps, 5);
+                     JsonScaledArray(json, "annualSales", f.annualSales, 5);
+                     JsonScaledArray(json, "annualMargin", f.annualMargin, 5);
+                     json.Key("returnOnEquity");
+                     JsonScaled(json, f.returnOnEquity);
+                     json.Key("debtToEquity");
+                     JsonScaled(json, f.debtToEquity);
+                     json.Key("netPositionChange");
+                     JsonScaled(json, f.netPositionChange);
+                     json.Key("totalPositions");
+                     json.Number(f.totalPositions);
+                     json.Key("bowValues");
+                     json.BeginArray();
+                     json.Number(f.bowValueA);
+                     json.Number(f.bowValueB);
+                     json.EndArray();
+                     json.Key("bowBytes");
+                     json.BeginArray();
+                     json.Number(f.bowByteA);
+                     json.Number(f.bowByteB);
+                     json.Number(f.bowByteC);
+                     json.EndArray();
+                   });
 }
 
 }  // namespace palm::handheld

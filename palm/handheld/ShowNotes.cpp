@@ -15,10 +15,8 @@ void TextNotes(std::ostream& out, const LoadedDatabase& loaded, const DailyLooku
   for (std::size_t i = 0; i < records.size(); ++i) {
     const PdbRecord& record = records[i];
     const char* how = nullptr;
-    const std::optional<std::string> symbol = lookup.Symbol(record.uniqueId, i, false, how);
-    out << "  " << (symbol ? Display(*symbol) : "(no stock has this id)") << " (record id "
-        << record.uniqueId << ", watch list " << ListText(lookup, record.Category()) << ")"
-        << AttributeText(record.attributes) << "\n";
+    TextRecordLine(out, lookup.Symbol(record.uniqueId, i, false, how), "(no stock has this id)",
+                   record, lookup);
     if (record.data.size() % kNoteSize != 0) {
       out << "    " << record.data.size() % kNoteSize << " bytes after the last whole note\n";
     }
@@ -44,33 +42,24 @@ void TextNotes(std::ostream& out, const LoadedDatabase& loaded, const DailyLooku
 }
 
 void JsonNotes(JsonWriter& json, const LoadedDatabase& loaded, const DailyLookup& lookup) {
-  const std::vector<PdbRecord>& records = loaded.file.database.records;
-  json.Key("records");
-  json.BeginArray();
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const PdbRecord& record = records[i];
-    const char* how = nullptr;
-    json.BeginObject();
-    JsonRecordHead(json, record);
-    JsonSymbol(json, lookup.Symbol(record.uniqueId, i, false, how));
-    json.Key("notes");
-    json.BeginArray();
-    for (const Note& note : ParseNotes(record.data)) {
-      json.BeginObject();
-      json.Key("valid");
-      json.Bool((note.flags & kNoteValid) != 0);
-      json.Key("weekly");
-      json.Bool((note.flags & kNoteWeekly) != 0);
-      json.Key("date");
-      JsonDate(json, note.date);
-      json.Key("text");
-      json.String(note.text);
-      json.EndObject();
-    }
-    json.EndArray();
-    json.EndObject();
-  }
-  json.EndArray();
+  JsonStockRecords(json, loaded.file.database.records, lookup, false,
+                   [&](const PdbRecord& record, const char*) {
+                     json.Key("notes");
+                     json.BeginArray();
+                     for (const Note& note : ParseNotes(record.data)) {
+                       json.BeginObject();
+                       json.Key("valid");
+                       json.Bool((note.flags & kNoteValid) != 0);
+                       json.Key("weekly");
+                       json.Bool((note.flags & kNoteWeekly) != 0);
+                       json.Key("date");
+                       JsonDate(json, note.date);
+                       json.Key("text");
+                       json.String(note.text);
+                       json.EndObject();
+                     }
+                     json.EndArray();
+                   });
 }
 
 }  // namespace palm::handheld

@@ -163,17 +163,12 @@ void TextPrices(std::ostream& out, const LoadedDatabase& loaded, const DailyLook
 
 void JsonPrices(JsonWriter& json, const LoadedDatabase& loaded, const DailyLookup& lookup) {
   const PdbDatabase& database = loaded.file.database;
-  json.Key("stocks");
-  json.BeginArray();
-  for (const PdbRecord& record : database.records) {
-    json.BeginObject();
-    JsonRecordHead(json, record);
+  JsonEachRecord(json, "stocks", database.records, [&](const PdbRecord& record, std::size_t) {
     StockRecord stock;
     if (!ParseStockRecord(record.data, stock)) {
       json.Key("damaged");
       json.Bool(true);
-      json.EndObject();
-      continue;
+      return;
     }
     json.Key("watchList");
     json.String(lookup.ListName(record.Category()));
@@ -198,9 +193,7 @@ void JsonPrices(JsonWriter& json, const LoadedDatabase& loaded, const DailyLooku
     json.Key("newestBar");
     JsonBarSummary(json, stock.bars.empty() ? nullptr : &stock.bars.back(), stock.kindFlags);
     if (stock.barCount > 0) JsonBars(json, stock);
-    json.EndObject();
-  }
-  json.EndArray();
+  });
   if (loaded.name == kDailyDatabase) JsonWatchLists(json, database);
 }
 

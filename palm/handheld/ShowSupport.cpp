@@ -87,6 +87,14 @@ std::string ListText(const DailyLookup& lookup, int category) {
   return std::to_string(category) + (name.empty() ? "" : " " + Display(name));
 }
 
+void TextRecordLine(std::ostream& out, const std::optional<std::string>& symbol,
+                    const char* noSymbol, const PdbRecord& record, const DailyLookup& lookup,
+                    std::string_view more) {
+  out << "  " << (symbol ? Display(*symbol) : noSymbol) << " (record id " << record.uniqueId
+      << ", watch list " << ListText(lookup, record.Category()) << more << ")"
+      << AttributeText(record.attributes) << "\n";
+}
+
 void JsonDate(JsonWriter& json, uint16_t date) {
   if (HasDate(date)) {
     json.String(FormatDate(date));
@@ -106,6 +114,29 @@ void JsonRecordHead(JsonWriter& json, const PdbRecord& record) {
   json.Bool((record.attributes & kRecordDeleted) != 0);
   json.Key("size");
   json.Number(static_cast<int64_t>(record.data.size()));
+}
+
+void JsonEachRecord(JsonWriter& json, const char* key, const std::vector<PdbRecord>& records,
+                    const std::function<void(const PdbRecord&, std::size_t)>& members) {
+  json.Key(key);
+  json.BeginArray();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    json.BeginObject();
+    JsonRecordHead(json, records[i]);
+    members(records[i], i);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+void JsonStockRecords(JsonWriter& json, const std::vector<PdbRecord>& records,
+                      const DailyLookup& lookup, bool byPosition,
+                      const std::function<void(const PdbRecord&, const char* how)>& members) {
+  JsonEachRecord(json, "records", records, [&](const PdbRecord& record, std::size_t position) {
+    const char* how = nullptr;
+    JsonSymbol(json, lookup.Symbol(record.uniqueId, position, byPosition, how));
+    members(record, how);
+  });
 }
 
 void JsonSymbol(JsonWriter& json, const std::optional<std::string>& symbol) {

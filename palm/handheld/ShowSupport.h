@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +58,11 @@ std::string TrimmedLine(std::string line);
 std::string Plural(std::size_t count, const char* word);
 // "2 Tech": the category and, when the block names it, its watch list.
 std::string ListText(const DailyLookup& lookup, int category);
+// The line that starts a record of another database: its stock (or what stands for a missing
+// one), its id and watch list, anything more said in the brackets, and its attributes.
+void TextRecordLine(std::ostream& out, const std::optional<std::string>& symbol,
+                    const char* noSymbol, const PdbRecord& record, const DailyLookup& lookup,
+                    std::string_view more = {});
 
 // ---- JSON ----
 
@@ -64,5 +71,15 @@ void JsonDate(JsonWriter& json, uint16_t date);
 // Id, category, attributes and size, which every record shows.
 void JsonRecordHead(JsonWriter& json, const PdbRecord& record);
 void JsonSymbol(JsonWriter& json, const std::optional<std::string>& symbol);
+// The array of the records under key: one object a record, opened with the record's head, the
+// rest of its members written by members (with the record and its position).
+void JsonEachRecord(JsonWriter& json, const char* key, const std::vector<PdbRecord>& records,
+                    const std::function<void(const PdbRecord&, std::size_t)>& members);
+// The "records" of a database whose records belong to stocks of "daily": each with its head and
+// its symbol (found by id, or by position when byPosition), the rest written by members (with how
+// the symbol was found, or null).
+void JsonStockRecords(JsonWriter& json, const std::vector<PdbRecord>& records,
+                      const DailyLookup& lookup, bool byPosition,
+                      const std::function<void(const PdbRecord&, const char* how)>& members);
 
 }  // namespace palm::handheld

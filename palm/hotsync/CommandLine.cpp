@@ -53,20 +53,28 @@ constexpr const char* kUsage =
 
 void PrintUsage(std::FILE* stream) { std::fputs(kUsage, stream); }
 
-void PrintError(const char* format, ...) {
+namespace {
+
+// "hotsync: " and the message, on standard error.
+void PrintMessage(const char* format, va_list arguments) {
   std::fputs("hotsync: ", stderr);
+  std::vfprintf(stderr, format, arguments);
+}
+
+}  // namespace
+
+void PrintError(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
+  PrintMessage(format, arguments);
   va_end(arguments);
   std::fputc('\n', stderr);
 }
 
 int UsageError(const char* format, ...) {
-  std::fputs("hotsync: ", stderr);
   va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
+  PrintMessage(format, arguments);
   va_end(arguments);
   std::fputs("\nTry 'hotsync --help'.\n", stderr);
   return kExitUsage;

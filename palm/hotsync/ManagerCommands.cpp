@@ -1,104 +1,20 @@
-// hotsync run | stop | status: the HotSync Manager as a background process. It is known by its
-// pid file: a manager runs while the file names a live process whose program is hotsync. The
-// HotSync API looks at the same things.
+// hotsync run | stop | status: the HotSync Manager as a background process, as the HotSync API
+// sees it too (ManagerProcess).
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <climits>
 #include <csignal>
 #include <cstring>
-#include <fstream>
-#include <thread>
 
 #include "palm/hotsync/Commands.h"
-#include "palm/store/Installation.h"
+#include "palm/store/ManagerProcess.h"
 #include "palm/store/Store.h"
 
 namespace palm::hotsync {
 
 namespace {
-
-constexpr auto kStopWait = std::chrono::seconds(10);
-constexpr auto kPollInterval = std::chrono::milliseconds(10);
-
-bool ReadPid(const std::string& file, pid_t& pid) {
-  std::ifstream in(file);
-  long value = 0;
-  if (!(in >> value) || value <= 0 || value > INT_MAX) return false;
-  pid = static_cast<pid_t>(value);
-  return true;
-}
-
-// A live process running hotsync; a finished one that is not yet reaped has no program.
-bool IsManagerProcess(pid_t pid) {
-  char link[PATH_MAX];
-  const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
-  const ssize_t length = readlink(exe.c_str(), link, sizeof link - 1);
-  if (length <= 0) return false;
-  std::string program(link, static_cast<std::size_t>(length));
-  // An update that replaced the program leaves the running copy marked as deleted.
-  constexpr std::string_view kDeleted = " (deleted)";
-  if (program.ends_with(kDeleted)) program.resize(program.size() - kDeleted.size());
-  const std::size_t slash = program.rfind('/');
-  return program.substr(slash == std::string::npos ? 0 : slash + 1) == kHotSyncProgramName;
-}
-
-bool RunningManager(const std::string& hotSyncDir, pid_t& pid) {
-  return ReadPid(ManagerPidFile(hotSyncDir), pid) && IsManagerProcess(pid);
-}
-
-// Creates the pid file whole and only when no live manager owns it: the text goes to a
-// temporary file first, which is then linked under the real name (link never replaces).
-bool WritePidFile(const std::string& hotSyncDir, pid_t& owner, std::string& error) {
-  const std::string file = ManagerPidFile(hotSyncDir);
-  const std::string temporary = file + ".new-" + std::to_string(getpid());
-  const int descriptor =
-      open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (descriptor < 0) {
-    error = "cannot write " + temporary + ": " + std::strerror(errno);
-    return false;
-  }
-  const std::string text = std::to_string(getpid()) + "\n";
-  const bool written =
-      write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-      fsync(descriptor) == 0;
-  const int failure = errno;
-  close(descriptor);
-  if (!written) {
-    error = "cannot write " + temporary + ": " + std::strerror(failure);
-    unlink(temporary.c_str());
-    return false;
-  }
-  owner = 0;
-  bool linked = false;
-  for (int attempt = 0; attempt < 2 && !linked; ++attempt) {
-    if (link(temporary.c_str(), file.c_str()) == 0) {
-      linked = true;
-    } else if (errno != EEXIST) {
-      error = "cannot make " + file + ": " + std::strerror(errno);
-      break;
-    } else if (pid_t other = 0; ReadPid(file, other) && IsManagerProcess(other)) {
-      owner = other;
-      error = "the HotSync Manager is already running (pid " + std::to_string(other) + ")";
-      break;
-    } else {
-      unlink(file.c_str());  // left behind by a manager that did not stop cleanly
-    }
-  }
-  unlink(temporary.c_str());
-  return linked;
-}
-
-void RemoveOwnPidFile(const std::string& hotSyncDir) {
-  const std::string file = ManagerPidFile(hotSyncDir);
-  pid_t pid = 0;
-  if (ReadPid(file, pid) && pid == getpid()) unlink(file.c_str());
-}
 
 // The signals that stop the manager, blocked so that they wait for sigwait.
 sigset_t StopSignals() {
@@ -114,7 +30,7 @@ void WaitForStop(const std::string& hotSyncDir) {
   int received = 0;
   while (sigwait(&signals, &received) != 0) {
   }
-  RemoveOwnPidFile(hotSyncDir);
+  RemoveManagerPidFile(hotSyncDir);
 }
 
 void DetachStandardStreams() {
@@ -126,15 +42,20 @@ void DetachStandardStreams() {
   close(null);
 }
 
-int RunInForeground(const std::string& hotSyncDir) {
+// Makes this process the manager: the stop signals wait for sigwait, and the pid file names it.
+// False, with the reason said, when another manager has the pid file or it cannot be written.
+bool BecomeManager(const std::string& hotSyncDir) {
   const sigset_t signals = StopSignals();
   sigprocmask(SIG_BLOCK, &signals, nullptr);
   pid_t owner = 0;
   std::string error;
-  if (!WritePidFile(hotSyncDir, owner, error)) {
-    PrintError("%s", error.c_str());
-    return kExitFailure;
-  }
+  if (WriteManagerPidFile(hotSyncDir, owner, error)) return true;
+  PrintError("%s", error.c_str());
+  return false;
+}
+
+int RunInForeground(const std::string& hotSyncDir) {
+  if (!BecomeManager(hotSyncDir)) return kExitFailure;
   std::printf("HotSync Manager running (pid %d)\n", static_cast<int>(getpid()));
   std::fflush(stdout);
   WaitForStop(hotSyncDir);
@@ -158,18 +79,11 @@ int RunInBackground(const std::string& hotSyncDir) {
   if (child == 0) {
     close(ready[0]);
     setsid();
-    const sigset_t signals = StopSignals();
-    sigprocmask(SIG_BLOCK, &signals, nullptr);
-    pid_t owner = 0;
-    std::string error;
-    if (!WritePidFile(hotSyncDir, owner, error)) {
-      PrintError("%s", error.c_str());
-      _exit(kExitFailure);
-    }
+    if (!BecomeManager(hotSyncDir)) _exit(kExitFailure);
     DetachStandardStreams();
     const char word = 'r';
     if (write(ready[1], &word, 1) != 1) {
-      RemoveOwnPidFile(hotSyncDir);
+      RemoveManagerPidFile(hotSyncDir);
       _exit(kExitFailure);
     }
     close(ready[1]);
@@ -193,15 +107,6 @@ int RunInBackground(const std::string& hotSyncDir) {
   return kExitOk;
 }
 
-bool IsSyncUnderWay(const std::string& hotSyncDir, const std::string& user) {
-  const int descriptor =
-      open(SyncLockFile(hotSyncDir, user).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (descriptor < 0) return false;
-  const bool held = flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  close(descriptor);
-  return held;
-}
-
 }  // namespace
 
 int RunCommand(const Invocation& invocation) {
@@ -211,8 +116,7 @@ int RunCommand(const Invocation& invocation) {
   if (words.size() != 1) return UsageError("use: hotsync run [--foreground]");
   std::string hotSyncDir;
   if (!FindHotSyncDir(invocation, hotSyncDir)) return kExitFailure;
-  pid_t pid = 0;
-  if (RunningManager(hotSyncDir, pid)) {
+  if (const pid_t pid = RunningManager(hotSyncDir); pid != 0) {
     PrintError("the HotSync Manager is already running (pid %d)", static_cast<int>(pid));
     return kExitFailure;
   }
@@ -224,33 +128,29 @@ int StopCommand(const Invocation& invocation) {
   std::string hotSyncDir;
   if (!FindHotSyncDir(invocation, hotSyncDir)) return kExitFailure;
   pid_t pid = 0;
-  if (!RunningManager(hotSyncDir, pid)) {
-    PrintError("the HotSync Manager is not running");
-    return kExitFailure;
-  }
-  if (kill(pid, SIGTERM) != 0) {
-    PrintError("cannot stop the HotSync Manager (pid %d): %s", static_cast<int>(pid),
-               std::strerror(errno));
-    return kExitFailure;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + kStopWait;
-  while (IsManagerProcess(pid)) {
-    if (std::chrono::steady_clock::now() > deadline) {
+  switch (StopManager(hotSyncDir, pid)) {
+    case StopOutcome::kStopped:
+      std::printf("Stopped the HotSync Manager (pid %d)\n", static_cast<int>(pid));
+      return kExitOk;
+    case StopOutcome::kNotRunning:
+      PrintError("the HotSync Manager is not running");
+      break;
+    case StopOutcome::kCannotSignal:
+      PrintError("cannot stop the HotSync Manager (pid %d): %s", static_cast<int>(pid),
+                 std::strerror(errno));
+      break;
+    case StopOutcome::kStillRunning:
       PrintError("the HotSync Manager (pid %d) did not stop", static_cast<int>(pid));
-      return kExitFailure;
-    }
-    std::this_thread::sleep_for(kPollInterval);
+      break;
   }
-  std::printf("Stopped the HotSync Manager (pid %d)\n", static_cast<int>(pid));
-  return kExitOk;
+  return kExitFailure;
 }
 
 int StatusCommand(const Invocation& invocation) {
   if (invocation.words.size() != 1) return UsageError("status takes no arguments");
   std::string hotSyncDir;
   if (!FindHotSyncDir(invocation, hotSyncDir)) return kExitFailure;
-  pid_t pid = 0;
-  if (RunningManager(hotSyncDir, pid)) {
+  if (const pid_t pid = RunningManager(hotSyncDir); pid != 0) {
     std::printf("running (pid %d)\n", static_cast<int>(pid));
   } else {
     std::printf("not running\n");

@@ -19,7 +19,8 @@ std::string RecordedLocationFile();
 bool RecordInstallation(std::string_view folder, std::string& error);
 
 // The installation named by dirOption (may be null), else the one the running program lies in,
-// else the one named by $PALM_HOTSYNC_DIR, else by the record. Answers the folder as an absolute path ending in "/", or false with a message.
+// else the one named by $PALM_HOTSYNC_DIR, else by the record. Answers the folder as an absolute
+// path ending in "/", or false with a message.
 bool FindInstallation(const char* dirOption, std::string& folder, std::string& error);
 
 // A user name becomes a folder name: non-empty, at most 63 characters, no "/", no control

@@ -14,6 +14,7 @@
 #include "palm/pdb/PdbFile.h"
 #include "palm/store/Installation.h"
 #include "palm/store/Store.h"
+#include "palm/tests/PdbRecords.h"
 #include "platform/ByteOrder.h"
 #include "platform/tests/ChildProcess.h"
 #include "platform/tests/Sandbox.h"
@@ -28,9 +29,8 @@ inline uint16_t Date(int year, int month, int day) {
   return static_cast<uint16_t>((year - 1904) << 9 | month << 5 | day);
 }
 
-inline std::vector<uint8_t> Bytes(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
+using pdbtest::Bytes;
+using pdbtest::Record;
 
 // A stock record as the conduit writes it: the header, then bars of (date, close).
 inline std::vector<uint8_t> StockRecord(const std::string& symbol, uint16_t dateAdded,
@@ -62,14 +62,6 @@ inline std::vector<uint8_t> NoteBytes(uint32_t flags, uint16_t date, const std::
   platform::WriteBigEndian16(&note[4], date);
   std::memcpy(&note[6], text.data(), text.size());
   return note;
-}
-
-inline palm::PdbRecord Record(uint32_t id, uint8_t attributes, std::vector<uint8_t> data) {
-  palm::PdbRecord record;
-  record.uniqueId = id;
-  record.attributes = attributes;
-  record.data = std::move(data);
-  return record;
 }
 
 inline palm::PdbDatabase PellorDatabase(const std::string& name) {

@@ -1,20 +1,18 @@
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "palm/HotSyncApi.h"
 #include "palm/store/Installation.h"
 #include "palm/tests/StoreTestSupport.h"
+#include "platform/FileLock.h"
+#include "platform/tests/RealTime.h"
 
 namespace {
 
@@ -27,11 +25,10 @@ pid_t StartSleeper(const std::string& program) {
   }
   const std::string link = "/proc/" + std::to_string(child) + "/exe";
   const std::filesystem::path target = std::filesystem::canonical(program);
-  for (int i = 0; i < 500; ++i) {
+  testsupport::Eventually([&] {
     std::error_code error;
-    if (std::filesystem::read_symlink(link, error) == target) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+    return std::filesystem::read_symlink(link, error) == target;
+  });
   return child;
 }
 
@@ -83,11 +80,17 @@ TEST_F(HotSyncApiTest, AManagerIsSeenAndStopped) {
   EXPECT_EQ(HsSetAppStatus(kHsStateStop, 0), 0);
 }
 
+// Only a whole pid file names the manager: a damaged one that still holds its number names no
+// one, so it is neither seen running nor signalled.
 TEST_F(HotSyncApiTest, APidFileNotNamingARunningManagerDoesNotCount) {
   const pid_t other = StartSleeper("/bin/sleep");  // alive, but not hotsync
   children_.push_back(other);
+  const pid_t manager = StartFakeManager();
+  const std::string pid = std::to_string(manager);
   for (const std::string& text :
-       {std::to_string(other) + "\n", std::string("abc\n"), std::string(""), std::string("-1\n"),
+       {std::to_string(other) + "\n", pid + "x\n", "x" + pid + "\n", pid + " 1\n",
+        pid + "\n" + pid + "\n", pid + std::string(40, ' ') + "\n", std::string("abc\n"),
+        std::string(""), std::string("-1\n"), std::string("0\n"),
         std::string("99999999999999\n")}) {
     WriteFile("HotSync/hotsync.pid", text);
     EXPECT_NE(HsCheckApiStatus(), 0) << text;
@@ -95,6 +98,10 @@ TEST_F(HotSyncApiTest, APidFileNotNamingARunningManagerDoesNotCount) {
   }
   EXPECT_TRUE(IsAlive(other));  // never signalled
   EXPECT_EQ(::waitpid(other, nullptr, WNOHANG), 0);
+  EXPECT_TRUE(IsAlive(manager));
+  // Blanks around the number and a CR LF line end are still the whole number.
+  WriteFile("HotSync/hotsync.pid", "  " + pid + " \r\n");
+  EXPECT_EQ(HsCheckApiStatus(), 0);
 }
 
 TEST_F(HotSyncApiTest, AHeldSyncLockIsAHotSyncUnderWay) {
@@ -109,17 +116,16 @@ TEST_F(HotSyncApiTest, AHeldSyncLockIsAHotSyncUnderWay) {
   EXPECT_EQ(status, 0u);
 
   const std::string lockFile = palm::SyncLockFile(HotSyncDir(), "Bob");
-  const int descriptor = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
-  ASSERT_GE(descriptor, 0);
+  WriteFile("HotSync/Users/Bob/.hotsync.lock", "");
   ASSERT_EQ(HsGetSyncStatus(&status), 0);  // present but free
   EXPECT_EQ(status, 0u);
-  ASSERT_EQ(::flock(descriptor, LOCK_EX), 0);
+  platform::FileLock lock;
+  ASSERT_EQ(lock.Exclusive(lockFile, false), platform::LockOutcome::kTaken);
   ASSERT_EQ(HsGetSyncStatus(&status), 0);
   EXPECT_EQ(status, 1u);
-  ::flock(descriptor, LOCK_UN);
+  lock.Release();
   ASSERT_EQ(HsGetSyncStatus(&status), 0);
   EXPECT_EQ(status, 0u);
-  ::close(descriptor);
 
   EXPECT_NE(HsGetSyncStatus(nullptr), 0);
   WriteFile("HotSync/hotsync-store.txt", "nonsense\n");

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <ctime>
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -11,6 +11,7 @@
 
 #include "palm/HotSyncLog.h"
 #include "palm/HotSyncSession.h"
+#include "platform/Clock.h"
 #include "platform/tests/Sandbox.h"
 #include "platform/tests/ScopedEnvironment.h"
 
@@ -68,27 +69,16 @@ TEST_F(HotSyncLogTest, EntriesShowTheirCodeAndTimeStamp) {
   EXPECT_EQ(lines[6], "     third line");
 }
 
-std::string LocalStamp(std::time_t when) {
-  std::tm local{};
-  localtime_r(&when, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
+// The stamp comes from the clock in force, in local time.
 TEST_F(HotSyncLogTest, TimeStampIsTheLocalTime) {
   // Far from UTC, so a stamp in UTC would show.
   testsupport::ScopedTimeZone zone("PLX-14");
+  platform::TestClock clock(std::chrono::system_clock::from_time_t(1700000000));  // 22:13:20 UTC
+  platform::ScopedClock inForce(clock);
   ASSERT_EQ(HotSyncLogBegin(PathOf("HotSync.log").c_str(), 0), 0);
-  const std::time_t before = std::time(nullptr);
   EXPECT_EQ(LogAddEntry("stamped", 20, 1), 0);
-  const std::time_t after = std::time(nullptr);
   HotSyncLogEnd();
-  const std::string line = Lines(ReadFile("HotSync.log")).at(0);
-  ASSERT_EQ(line.size(), 19u + 2 + 12) << line;
-  EXPECT_EQ(line.substr(19), "  [20] stamped");
-  const std::string stamp = line.substr(0, 19);
-  EXPECT_TRUE(stamp == LocalStamp(before) || stamp == LocalStamp(after)) << stamp;
+  EXPECT_EQ(Lines(ReadFile("HotSync.log")).at(0), "2023-11-15 12:13:20  [20] stamped");
 }
 
 TEST_F(HotSyncLogTest, FormattedEntriesAreCutNotOverflowed) {

@@ -12,6 +12,7 @@
 // return N
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "palm/ConduitManager.h"
 #include "palm/HotSyncLog.h"
 #include "palm/SyncManager.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -211,15 +213,18 @@ void ScriptRunner::Run(const std::string& operation, std::istringstream& words, 
   } else if (operation == "sleep") {
     unsigned milliseconds = 0;
     words >> milliseconds;
-    usleep(milliseconds * 1000u);
+    platform::CurrentClock().Sleep(std::chrono::milliseconds(milliseconds));
     Say(prefix + "0");
   } else if (operation == "waitfor") {
     std::string name;
     words >> name;
     const std::string path = std::string(properties_.userFolder) + name;
-    int waited = 0;
-    for (; access(path.c_str(), F_OK) != 0 && waited < 1000; ++waited) usleep(10 * 1000);
-    Say(prefix + (waited < 1000 ? "0" : "-1"));
+    const platform::Deadline deadline(std::chrono::seconds(10));
+    bool found;
+    while (!(found = access(path.c_str(), F_OK) == 0) && !deadline.Passed()) {
+      platform::CurrentClock().Sleep(std::chrono::milliseconds(10));
+    }
+    Say(prefix + (found ? "0" : "-1"));
   } else if (operation == "swap") {
     char line[96];
     std::snprintf(line, sizeof line, "swap hh16=%04X hh32=%08X host16=%04X host32=%08X",

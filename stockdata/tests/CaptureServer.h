@@ -6,12 +6,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/Clock.h"
 
 namespace testsupport {
 
@@ -51,14 +52,18 @@ class CaptureServer {
   void Play(int connection, const Script& script);
   // Sleeps for the duration or until the server stops; false when it stopped.
   bool Pause(std::chrono::milliseconds duration);
+  bool Stopping();
+
+  // How often the serving thread looks whether the server stops.
+  static constexpr std::chrono::milliseconds kTick{20};
 
   std::vector<Script> scripts_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
-  std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0};
   std::mutex mutex_;
-  std::condition_variable changed_;
+  bool stopping_ = false;  // under mutex_
+  platform::Signal changed_;
   std::vector<std::string> requests_;
   std::thread thread_;
 };

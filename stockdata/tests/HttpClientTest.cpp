@@ -14,6 +14,7 @@
 
 #include "platform/Clock.h"
 #include "platform/tests/ChildProcess.h"
+#include "platform/tests/RealTime.h"
 #include "platform/tests/Sandbox.h"
 #include "stockdata/HttpClient.h"
 #include "stockdata/PageReader.h"
@@ -59,10 +60,6 @@ int BoundPort(int& bound) {
     return 0;
   }
   return ntohs(address.sin_port);
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Far below the readers' 30-second receive time-out that a hanging request would run into.
@@ -452,9 +449,9 @@ TEST_F(HttpClientTest, ContentLengthEndsTheAnswerWhileThePeerStaysOpen) {
     SCOPED_TRACE(c.name);
     CaptureServer server(StayingOpen(c.chunks));
     CountingReader reader;
-    const auto start = std::chrono::steady_clock::now();
+    const testsupport::Stopwatch watch;
     reader.Get((server.Address() + "/table.csv").c_str());
-    EXPECT_LT(SecondsSince(start), kQuickSeconds);
+    EXPECT_LT(watch.Seconds(), kQuickSeconds);
     EXPECT_EQ(reader.errorKind, 0) << reader.errorText.str();
     EXPECT_EQ(reader.Response(), c.response);
     EXPECT_EQ(reader.data[reader.length], '\0');
@@ -514,9 +511,9 @@ TEST_F(HttpClientTest, DripFeedEndsAtTheDeadline) {
     CaptureServer server(drip);
     CountingReader reader;
     reader.deadlineMs = 600;
-    const auto start = std::chrono::steady_clock::now();
+    const testsupport::Stopwatch watch;
     reader.Get(server.Address().c_str());
-    const double seconds = SecondsSince(start);
+    const double seconds = watch.Seconds();
     EXPECT_GE(seconds, 0.55);
     EXPECT_LT(seconds, 2.0);
     ExpectFailure(reader, 1, 0,
@@ -529,13 +526,13 @@ TEST_F(HttpClientTest, DripFeedEndsAtTheDeadline) {
     platform::TestClock clock(platform::TimePoint(std::chrono::hours(500000)));
     platform::ScopedClock inForce(clock);
     std::thread mover([&clock] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      testsupport::Pause(std::chrono::milliseconds(300));
       clock.Advance(std::chrono::seconds(121));
     });
     CountingReader reader;
-    const auto start = std::chrono::steady_clock::now();
+    const testsupport::Stopwatch watch;
     reader.Get(server.Address().c_str());
-    const double seconds = SecondsSince(start);
+    const double seconds = watch.Seconds();
     mover.join();
     EXPECT_LT(seconds, 2.0);
     ExpectFailure(reader, 1, 0,
@@ -570,9 +567,9 @@ TEST_F(HttpClientTest, OversizeAnswerIsRefused) {
     CaptureServer server(c.script);
     CountingReader reader;
     reader.maxResponseBytes = kLimit;
-    const auto start = std::chrono::steady_clock::now();
+    const testsupport::Stopwatch watch;
     reader.Get(server.Address().c_str());
-    EXPECT_LT(SecondsSince(start), kQuickSeconds);
+    EXPECT_LT(watch.Seconds(), kQuickSeconds);
     if (c.failure == nullptr) {
       EXPECT_EQ(reader.errorKind, 0) << reader.errorText.str();
       EXPECT_EQ(reader.length, kLimit);
@@ -616,9 +613,9 @@ TEST_F(HttpClientTest, ThroughARealSquidProxy) {
   CountingReader reader;
   reader.SetProxy("127.0.0.1");
   reader.port = squid.Port();
-  const auto start = std::chrono::steady_clock::now();
+  const testsupport::Stopwatch watch;
   reader.Get(("http://" + origin.Address() + "/table.csv?s=IBM&g=d").c_str());
-  const double seconds = SecondsSince(start);
+  const double seconds = watch.Seconds();
 
   ASSERT_EQ(reader.errorKind, 0) << reader.errorText.str() << "\n" << squid.CacheLog();
   const std::string response = reader.Response();
@@ -642,9 +639,9 @@ TEST_F(HttpClientTest, ProxyThatClosesAtOnce) {
     CountingReader reader;
     reader.SetProxy("127.0.0.1");
     reader.port = proxy.Port();
-    const auto start = std::chrono::steady_clock::now();
+    const testsupport::Stopwatch watch;
     reader.Get("http://quotes.example.invalid/table.csv?s=IBM");
-    EXPECT_LT(SecondsSince(start), kQuickSeconds);
+    EXPECT_LT(watch.Seconds(), kQuickSeconds);
     ExpectFailure(reader, 1, ECONNRESET, "Error receiving data from Internet.");
   }
   {
@@ -654,9 +651,9 @@ TEST_F(HttpClientTest, ProxyThatClosesAtOnce) {
     CountingReader reader;
     reader.SetProxy("127.0.0.1");
     reader.port = proxy.Port();
-    const auto start = std::chrono::steady_clock::now();
+    const testsupport::Stopwatch watch;
     reader.Get("http://quotes.example.invalid/table.csv?s=IBM");
-    EXPECT_LT(SecondsSince(start), kQuickSeconds);
+    EXPECT_LT(watch.Seconds(), kQuickSeconds);
     EXPECT_EQ(reader.errorKind, 0);
     EXPECT_EQ(reader.data, nullptr);
     EXPECT_EQ(proxy.Connections(), 1);

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -22,8 +21,10 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
 #include <vector>
+
+#include "platform/Socket.h"
+#include "platform/tests/RealTime.h"
 
 namespace testsupport {
 
@@ -115,8 +116,11 @@ const passwd* UnprivilegedUser() {
   }
   int status = 0;
   for (;;) {
-    pollfd closed{kGuardianFd, POLLIN, 0};
-    if (::poll(&closed, 1, static_cast<int>(kPollStep.count())) > 0) break;
+    // Real time, whatever clock the test has in force; neither locks nor allocates.
+    const platform::Deadline step(kPollStep, platform::RealClock());
+    if (platform::WaitForSocket(kGuardianFd, platform::SocketEvent::kReadable, step) !=
+        platform::SocketWait::kTimedOut)
+      break;
     if (::waitpid(squid, &status, WNOHANG) == squid) ::_exit(1);
   }
   ::kill(squid, SIGKILL);
@@ -277,8 +281,8 @@ bool SquidProxy::Start(const std::string& program, std::uint16_t port) {
   pid_ = guardian;
   guardianPipe_ = pipeEnds[1];
 
-  const auto limit = std::chrono::steady_clock::now() + kStartLimit;
-  while (std::chrono::steady_clock::now() < limit) {
+  const testsupport::Stopwatch watch;
+  while (watch.Elapsed() < kStartLimit) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;  // squid ended: a bad configuration, or the port was taken after all
@@ -287,7 +291,7 @@ bool SquidProxy::Start(const std::string& program, std::uint16_t port) {
       return false;
     }
     if (Accepts(port)) return true;
-    std::this_thread::sleep_for(kPollStep);
+    testsupport::Pause(kPollStep);
   }
   throw std::runtime_error("squid did not listen on 127.0.0.1:" + std::to_string(port) +
                            " within 30 s; cache.log:\n" + LastLines(CacheLog(), 15));
@@ -300,15 +304,15 @@ void SquidProxy::Stop() {
   }
   if (pid_ > 0) {
     int status = 0;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const testsupport::Stopwatch watch;
     while (::waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > limit) {
+      if (watch.Elapsed() > std::chrono::seconds(10)) {
         ::kill(pid_, SIGKILL);
         while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
         break;
       }
-      std::this_thread::sleep_for(kPollStep);
+      testsupport::Pause(kPollStep);
     }
     pid_ = -1;
   }

@@ -1,8 +1,10 @@
 #include "tools/market/Calendar.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+
+#include "platform/IsoDate.h"
 
 namespace market {
 
@@ -122,27 +124,13 @@ std::string ShortDateText(DayNumber day) {
 }
 
 std::string IsoDateText(DayNumber day) {
-  const CivilDate date = CivilDateOf(day);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-  return text;
+  return platform::IsoDateText(chrono::year_month_day{DateOf(day)});
 }
 
 bool ParseIsoDate(std::string_view text, DayNumber* day) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  int parts[3];
-  const std::string_view pieces[3] = {text.substr(0, 4), text.substr(5, 2), text.substr(8, 2)};
-  for (int i = 0; i < 3; ++i) {
-    for (const char c : pieces[i]) {
-      if (c < '0' || c > '9') return false;
-    }
-    std::from_chars(pieces[i].data(), pieces[i].data() + pieces[i].size(), parts[i]);
-  }
-  const chrono::year_month_day date{chrono::year{parts[0]},
-                                    chrono::month{static_cast<unsigned>(parts[1])},
-                                    chrono::day{static_cast<unsigned>(parts[2])}};
-  if (!date.ok()) return false;
-  *day = NumberOf(chrono::sys_days{date});
+  const std::optional<chrono::year_month_day> date = platform::ParseIsoDate(text);
+  if (!date) return false;
+  *day = NumberOf(chrono::sys_days{*date});
   return true;
 }
 

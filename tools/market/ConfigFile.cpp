@@ -5,31 +5,16 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/Words.h"
+
 namespace market {
 
 bool SplitWords(std::string_view line, std::vector<std::string>* words, std::string* error) {
   words->clear();
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-    if (i >= line.size() || line[i] == '#') break;
-    std::string word;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
-      if (line[i] == '"') {
-        const std::size_t close = line.find('"', i + 1);
-        if (close == std::string_view::npos) {
-          *error = "unclosed quote";
-          return false;
-        }
-        word.append(line.substr(i + 1, close - i - 1));
-        i = close + 1;
-      } else {
-        word.push_back(line[i++]);
-      }
-    }
-    words->push_back(std::move(word));
-  }
-  return true;
+  platform::WordReader reader(line, platform::Comments::kToLineEnd);
+  for (platform::Word word; reader.Next(word);) words->push_back(std::move(word.text));
+  *error = reader.Error();
+  return error->empty();
 }
 
 bool ReadConfigFile(const std::string& path,

@@ -1,6 +1,7 @@
-// The line format shared by the data file and the rules file: words separated by blanks, a word
-// may hold blanks inside double quotes (key="two words"), "#" starts a comment, blank lines and CR
-// LF line ends are fine. Errors name the file and the line, as "FILE:LINE: what".
+// The line format shared by the data file and the rules file: the words of platform/Words.h
+// (blanks between words, key="two words" with the escapes of quoted text), "#" at the start of
+// a word begins a comment to the end of the line, blank lines and CR LF line ends are fine.
+// Errors name the file and the line, as "FILE:LINE: what".
 #pragma once
 
 #include <functional>
@@ -10,7 +11,8 @@
 
 namespace market {
 
-// Splits one line into words, quotes removed. False with a message on an unclosed quote.
+// The words of one line, quotes and escapes resolved; false with a message when the line breaks
+// the rules of the words.
 bool SplitWords(std::string_view line, std::vector<std::string>* words, std::string* error);
 
 // Calls handleLine for every line that has words; it answers false with a message to stop.

@@ -1,7 +1,9 @@
 #include "tools/market/HttpMessages.h"
 
+#include <chrono>
 #include <ctime>
 
+#include "platform/Clock.h"
 #include "platform/StringFormat.h"
 
 namespace market {
@@ -124,7 +126,7 @@ const char* StatusText(int status) {
 
 std::string HttpResponse(int status, std::string_view contentType, std::string_view body,
                          bool headOnly) {
-  const std::time_t now = std::time(nullptr);
+  const std::time_t now = std::chrono::system_clock::to_time_t(platform::CurrentClock().Now());
   std::tm utc{};
   gmtime_r(&now, &utc);
   char date[64];

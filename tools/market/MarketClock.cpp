@@ -1,5 +1,7 @@
 #include "tools/market/MarketClock.h"
 
+#include "platform/Clock.h"
+
 namespace market {
 
 namespace {
@@ -34,7 +36,7 @@ MarketTime NewYorkTimeAt(chrono::sys_seconds instant) {
 }
 
 MarketTime NewYorkNow() {
-  return NewYorkTimeAt(chrono::floor<chrono::seconds>(chrono::system_clock::now()));
+  return NewYorkTimeAt(chrono::floor<chrono::seconds>(platform::CurrentClock().Now()));
 }
 
 bool ParseMarketTime(std::string_view text, MarketTime* time) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/Clock.h"
+#include "platform/LocalTime.h"
 #include "platform/StringFormat.h"
 
 namespace market {
@@ -54,12 +56,10 @@ bool RequestLog::OpenFile(const std::string& path, std::string* error) {
 }
 
 void RequestLog::Write(const LogEntry& entry) {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const platform::TimePoint now = platform::CurrentClock().Now();
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = platform::LocalTime(now);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
   const std::string line = platform::StringPrintf(

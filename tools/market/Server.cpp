@@ -1,9 +1,5 @@
 #include "tools/market/Server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/Clock.h"
+#include "platform/Socket.h"
 #include "tools/market/DeterministicRandom.h"
 #include "tools/market/QuoteTable.h"
 
@@ -18,27 +16,12 @@ namespace market {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::size_t kMaxConnections = 64;
 constexpr std::size_t kMaxRequestHead = 16384;
 // How long a closing connection waits for the client to close its side.
-constexpr int kDrainMs = 2000;
-// Waits are cut in slices this long, so that a stopping server is noticed soon.
-constexpr int kSliceMs = 100;
-
-int MillisecondsLeft(Clock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::max<long long>(0, left));
-}
-
-// Closing with a zero linger time aborts the connection: the client sees a reset.
-void CloseWithReset(int fd) {
-  const linger abort{1, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-  ::close(fd);
-}
+constexpr std::chrono::milliseconds kDrain(2000);
+// The accepting loop looks at the finished connections this often.
+constexpr std::chrono::milliseconds kReap(100);
 
 std::string Noise(std::string_view symbol, long count) {
   DrawSequence draws(SymbolSeed(symbol), static_cast<std::uint64_t>(count) ^ 0x6A);
@@ -60,41 +43,27 @@ Server::~Server() {
 }
 
 bool Server::Listen(std::string* error) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) {
-    *error = std::string("cannot create a socket: ") + std::strerror(errno);
-    return false;
-  }
-  const int on = 1;
-  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(options_.port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 64) != 0) {
-    *error =
-        "cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " + std::strerror(errno);
-    return false;
-  }
-  socklen_t length = sizeof address;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
-  return true;
+  listener_ = platform::ListenOnLoopback(options_.port, 64, port_, *error);
+  return listener_ >= 0;
 }
 
 void Server::Run(int stopFd) {
+  stopFd_ = stopFd;
   while (true) {
     Reap(false);
-    pollfd watched[2] = {{stopFd, POLLIN, 0}, {listener_, POLLIN, 0}};
+    const platform::Deadline reap(kReap);
     // With every connection slot taken, new clients wait in the listen queue.
-    const nfds_t count = connections_.size() < kMaxConnections ? 2 : 1;
-    const int ready = ::poll(watched, count, kSliceMs);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    if (watched[0].revents != 0) break;
-    if (count < 2 || (watched[1].revents & POLLIN) == 0) continue;
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connections_.size() >= kMaxConnections) {
+      const platform::SocketWait wait =
+          platform::WaitForSocket(stopFd, platform::SocketEvent::kReadable, reap);
+      if (wait == platform::SocketWait::kTimedOut) continue;
+      break;
+    }
+    const platform::SocketWait wait =
+        platform::WaitForSocket(listener_, platform::SocketEvent::kReadable, reap, stopFd);
+    if (wait == platform::SocketWait::kTimedOut) continue;
+    if (wait != platform::SocketWait::kReady) break;
+    const int fd = platform::AcceptConnection(listener_);
     if (fd < 0) continue;
     auto finished = std::make_shared<std::atomic<bool>>(false);
     try {
@@ -111,7 +80,7 @@ void Server::Run(int stopFd) {
     const std::lock_guard<std::mutex> lock(stopMutex_);
     stopping_ = true;
   }
-  stopSignal_.notify_all();
+  stopSignal_.NotifyAll();
   Reap(true);
 }
 
@@ -128,23 +97,27 @@ void Server::Reap(bool all) {
 
 bool Server::Pause(long milliseconds) {
   std::unique_lock<std::mutex> lock(stopMutex_);
-  return !stopSignal_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                               [this] { return stopping_.load(); });
+  return !platform::CurrentClock().WaitUntil(
+      lock, stopSignal_, platform::Deadline(std::chrono::milliseconds(milliseconds)).When(),
+      [this] { return stopping_; });
 }
 
 Server::ReadResult Server::ReadHead(int fd, std::string* bytes) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(options_.readTimeoutMs);
+  const platform::Deadline deadline(std::chrono::milliseconds(options_.readTimeoutMs));
   char buffer[4096];
   while (true) {
-    if (stopping_) return ReadResult::kStopped;
-    const int left = MillisecondsLeft(deadline);
-    if (left == 0) return ReadResult::kTimedOut;
-    pollfd watched{fd, POLLIN, 0};
-    const int ready = ::poll(&watched, 1, std::min(left, kSliceMs));
-    if (ready < 0 && errno != EINTR) return ReadResult::kClosed;
-    if (ready <= 0) continue;
-    const ssize_t received = ::recv(fd, buffer, sizeof buffer, 0);
-    if (received < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    switch (platform::WaitForSocket(fd, platform::SocketEvent::kReadable, deadline, stopFd_)) {
+      case platform::SocketWait::kReady:
+        break;
+      case platform::SocketWait::kTimedOut:
+        return ReadResult::kTimedOut;
+      case platform::SocketWait::kStopped:
+        return ReadResult::kStopped;
+      case platform::SocketWait::kFailed:
+        return ReadResult::kClosed;
+    }
+    const ssize_t received = platform::ReceiveSome(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (received < 0 && errno == EAGAIN) continue;
     if (received <= 0) return ReadResult::kClosed;
     bytes->append(buffer, static_cast<std::size_t>(received));
     const std::size_t length = RequestHeadLength(*bytes);
@@ -155,42 +128,14 @@ Server::ReadResult Server::ReadHead(int fd, std::string* bytes) {
 }
 
 std::size_t Server::SendAll(int fd, std::string_view bytes) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(options_.sendTimeoutMs);
-  std::size_t sent = 0;
-  while (sent < bytes.size() && !stopping_) {
-    const int left = MillisecondsLeft(deadline);
-    if (left == 0) break;
-    pollfd watched{fd, POLLOUT, 0};
-    const int ready = ::poll(&watched, 1, std::min(left, kSliceMs));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    const ssize_t written =
-        ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (written <= 0) break;
-    sent += static_cast<std::size_t>(written);
-  }
-  return sent;
+  return platform::SendWithin(
+      fd, bytes, platform::Deadline(std::chrono::milliseconds(options_.sendTimeoutMs)), stopFd_);
 }
 
 // Sends our end's close and waits a little for the client's, so that no unread byte of the
 // request makes the system reset the connection under the answer.
 void Server::CloseGracefully(int fd) {
-  ::shutdown(fd, SHUT_WR);
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kDrainMs);
-  char buffer[1024];
-  while (!stopping_) {
-    const int left = MillisecondsLeft(deadline);
-    if (left == 0) break;
-    pollfd watched{fd, POLLIN, 0};
-    const int ready = ::poll(&watched, 1, std::min(left, kSliceMs));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    const ssize_t received = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (received < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (received <= 0) break;
-  }
-  ::close(fd);
+  platform::CloseGracefully(fd, platform::Deadline(kDrain), stopFd_);
 }
 
 // The log line is written before the connection closes, so that a client that has seen the
@@ -231,7 +176,7 @@ void Server::Serve(int fd) {
     switch (fault->kind) {
       case FaultKind::kReset:
         log_.Write(entry);
-        CloseWithReset(fd);
+        platform::CloseWithReset(fd);
         return;
       case FaultKind::kClose:
         log_.Write(entry);

@@ -5,13 +5,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/Clock.h"
 #include "tools/market/FaultRules.h"
 #include "tools/market/MarketService.h"
 #include "tools/market/RequestLog.h"
@@ -35,8 +35,8 @@ class Server {
   bool Listen(std::string* error);
   int Port() const { return port_; }
 
-  // Serves until stopFd turns readable, then ends stalls at once and waits for every open
-  // connection to finish.
+  // Serves until stopFd turns readable (and stays so), then ends stalls and waits at once and
+  // waits for every open connection to finish.
   void Run(int stopFd);
 
  private:
@@ -61,10 +61,11 @@ class Server {
   ServerOptions options_;
   int listener_ = -1;
   int port_ = 0;
+  int stopFd_ = -1;
 
-  std::atomic<bool> stopping_{false};
   std::mutex stopMutex_;
-  std::condition_variable stopSignal_;
+  bool stopping_ = false;  // under stopMutex_
+  platform::Signal stopSignal_;
   std::list<Connection> connections_;  // touched by the accepting thread only
 };
 

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -15,9 +14,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
+#include "platform/Socket.h"
 #include "platform/tests/ChildProcess.h"
+#include "platform/tests/RealTime.h"
+#include "stockdata/tests/RequestBytes.h"
 
 extern char** environ;
 
@@ -25,21 +26,24 @@ namespace markettest {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-long MillisecondsSince(Clock::time_point start) {
+long MillisecondsOf(const testsupport::Stopwatch& watch) {
   return static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(watch.Elapsed()).count());
+}
+
+// The tests' own limits are real time, whatever clock is in force in the test.
+platform::Deadline RealDeadline(long milliseconds) {
+  return platform::Deadline(std::chrono::milliseconds(milliseconds), platform::RealClock());
 }
 
 int Connect(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = platform::OpenTcpSocket();
   if (fd < 0) return -1;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (!platform::ConnectTo(fd, address)) {
     ::close(fd);
     return -1;
   }
@@ -54,14 +58,14 @@ int ExitStatusOf(int waitStatus) {
 
 // The exit status, or -1 after timeoutMs.
 int WaitFor(pid_t pid, int timeoutMs) {
-  const auto start = Clock::now();
+  const testsupport::Stopwatch watch;
   while (true) {
     int status = 0;
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) return ExitStatusOf(status);
     if (done < 0 && errno != EINTR) return -1;
-    if (MillisecondsSince(start) > timeoutMs) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (MillisecondsOf(watch) > timeoutMs) return -1;
+    testsupport::Pause(std::chrono::milliseconds(10));
   }
 }
 
@@ -96,26 +100,16 @@ std::string Reply::Body() const {
 }
 
 std::string ClientRequest(std::string_view target, std::string_view host) {
-  return "GET " + std::string(target) +
-         " HTTP/1.0\r\n"
-         "Accept: image/gif, image/x-bitmap, image/jpeg, image/pjpeg, "
-         "application/vnd.ms-powerpoint, application/vnd.ms-excel, application/msword, "
-         "application/x-comet, */*\r\n"
-         "Accept-Language: en\r\n"
-         "Cache-Control: no-cache\r\n"
-         "Proxy-Connection: Keep-Alive\r\n"
-         "User-Agent: Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt; DTS Agent;)\r\n"
-         "Host: " +
-         std::string(host) + "\r\n\r\n";
+  return testsupport::RequestBytes(std::string(target), std::string(host));
 }
 
 Reply Exchange(int port, std::string_view request, int timeoutMs) {
-  const auto start = Clock::now();
+  const testsupport::Stopwatch watch;
   Connection connection(port);
   if (!connection.Connected()) return Reply{};
   connection.Send(request);
   Reply reply = connection.ReadToEnd(timeoutMs);
-  reply.milliseconds = MillisecondsSince(start);
+  reply.milliseconds = MillisecondsOf(watch);
   return reply;
 }
 
@@ -130,27 +124,21 @@ Connection::~Connection() {
 }
 
 void Connection::Send(std::string_view bytes) {
-  std::size_t sent = 0;
-  while (fd_ >= 0 && sent < bytes.size()) {
-    const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    sent += static_cast<std::size_t>(n);
-  }
+  if (fd_ >= 0) platform::SendAll(fd_, bytes);
 }
 
 Reply Connection::ReadToEnd(int timeoutMs) {
   Reply reply;
   if (fd_ < 0) return reply;
-  const auto start = Clock::now();
+  const testsupport::Stopwatch watch;
+  const platform::Deadline deadline = RealDeadline(timeoutMs);
   char buffer[8192];
   while (true) {
-    const long left = timeoutMs - MillisecondsSince(start);
-    if (left <= 0) {
+    if (platform::WaitForSocket(fd_, platform::SocketEvent::kReadable, deadline) ==
+        platform::SocketWait::kTimedOut) {
       reply.end = Reply::End::kTimedOut;
       break;
     }
-    pollfd watched{fd_, POLLIN, 0};
-    if (::poll(&watched, 1, static_cast<int>(left)) <= 0) continue;
     const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
     if (n > 0) {
       reply.bytes.append(buffer, static_cast<std::size_t>(n));
@@ -162,13 +150,14 @@ Reply Connection::ReadToEnd(int timeoutMs) {
       break;
     }
   }
-  reply.milliseconds = MillisecondsSince(start);
+  reply.milliseconds = MillisecondsOf(watch);
   return reply;
 }
 
 bool Connection::ClosedByServer(int timeoutMs) {
-  pollfd watched{fd_, POLLIN, 0};
-  if (::poll(&watched, 1, timeoutMs) <= 0) return false;
+  if (platform::WaitForSocket(fd_, platform::SocketEvent::kReadable, RealDeadline(timeoutMs)) !=
+      platform::SocketWait::kReady)
+    return false;
   char byte;
   return ::recv(fd_, &byte, 1, 0) <= 0;
 }
@@ -195,11 +184,10 @@ MarketProcess::MarketProcess(const std::vector<std::string>& arguments,
     return;
   }
   // A sanitized build takes a moment to start.
-  const auto start = Clock::now();
+  const platform::Deadline started = RealDeadline(20000);
   char c;
-  while (MillisecondsSince(start) < 20000) {
-    pollfd watched{output[0], POLLIN, 0};
-    if (::poll(&watched, 1, 100) <= 0) continue;
+  while (platform::WaitForSocket(output[0], platform::SocketEvent::kReadable, started) ==
+         platform::SocketWait::kReady) {
     if (::read(output[0], &c, 1) != 1 || c == '\n') break;
     firstLine_.push_back(c);
   }

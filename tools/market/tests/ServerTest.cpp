@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/tests/RealTime.h"
 #include "tools/market/tests/MarketFixture.h"
 
 namespace markettest {
@@ -151,10 +151,10 @@ TEST_F(ServerTest, StopsAtOnceOnSigtermOrSigintEvenWhileStalling) {
     Connection client(market->Port());
     ASSERT_TRUE(client.Connected());
     client.Send(ClientRequest(TableTarget("IBM", 'd', {2007, 11, 1}, {2007, 12, 14})));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto start = std::chrono::steady_clock::now();
+    testsupport::Pause(std::chrono::milliseconds(300));
+    const testsupport::Stopwatch watch;
     EXPECT_EQ(market->Stop(signal), 0) << signal;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(watch.Elapsed(), std::chrono::seconds(5));
     const Reply stalled = client.ReadToEnd(5000);
     EXPECT_NE(stalled.end, Reply::End::kTimedOut);
     EXPECT_EQ(stalled.bytes, "");

@@ -2,10 +2,11 @@
 // closed at 16:00 in New York.
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "tools/market/tests/MarketFixture.h"
 
 namespace markettest {
@@ -87,7 +88,10 @@ TEST_F(TradingCalendarTest, TodaysLineAppearsOnlyAfterTheCloseInNewYork) {
   // Without either option the clock decides: the newest line is of the last few days, never after
   // the date in UTC, which New York has not passed.
   const auto live = StartMarket({"--quiet"});
-  const long utcToday = static_cast<long>(std::time(nullptr) / 86400);
+  const long utcToday =
+      static_cast<long>(std::chrono::floor<std::chrono::days>(platform::RealClock().Now())
+                            .time_since_epoch()
+                            .count());
   const std::vector<QuoteLine> recent =
       QuoteLines(Get(live->Port(), TableTarget("MSFT", 'd', {2000, 1, 1}, {2100, 12, 31})).Body());
   ASSERT_FALSE(recent.empty());
