@@ -42,8 +42,16 @@ hh=("$hotsyncDir/handheld" --user "$user")
 "$hs" set QVMZ QuoteHost "127.0.0.1:$port"
 "$hs" set QVMZ SplitHost "127.0.0.1:$port"
 "$hs" set QVMZ FundamentalsHost "127.0.0.1:$port"
-"$hs" conduit add QVMZ "$bin/dravolt.so" --directory Pellor >/dev/null
-echo "user $user; Dravolt registered for QVMZ; the market hosts point at 127.0.0.1:$port"
+echo "user $user; the market hosts point at 127.0.0.1:$port"
+
+say "Installing Pellor with setup, its wizard played by a script"
+tools="$(cd "$(dirname "$0")/.." && pwd)"
+"$tools/package/package.sh" "$bin/.." "$world/setup" >/dev/null
+# Welcome, location (the default, beside the HotSync folder), no proxy, summary, done.
+printf '%s\n' 'press 107 12324' 'press 108 12324' 'check 109 1002 off' 'press 109 12324' \
+  'press 110 12324' 'press 111 12325' >"$world/setup-script.txt"
+PELLOR_UI_SCRIPT="$world/setup-script.txt" "$world/setup/setup"
+echo "Pellor is installed in $world/Pellor; Dravolt is registered for QVMZ"
 
 say "The handheld: five stocks on two watch lists, one note"
 "${hh[@]}" rename-list 0 Tech
@@ -59,7 +67,7 @@ say "HotSync"
 "$hs" sync "$user"
 
 say "Kestrun, the accelerator, fetches what the next HotSync needs: the fundamentals"
-"$bin/kestrun" /DownloadAndExit
+"$world/Pellor/kestrun" /DownloadAndExit
 
 say "HotSync again: everything is in the cache, so it only uploads"
 before=$(wc -l <"$world/market.log")
@@ -68,6 +76,9 @@ echo "requests to the market during this HotSync: $(($(wc -l <"$world/market.log
 
 say "What the handheld would chart: each stock's upload window, its newest bars with their averages and strength"
 "${hh[@]}" show daily --last 3
+
+say "Installed on the handheld at the first HotSync"
+ls "$hotsyncDir/Handhelds/$user/" | grep '\.prc$' || true
 
 say "The fundamentals the handheld shows beside the bars"
 "${hh[@]}" show fundies

@@ -1,0 +1,13 @@
+#include "setup/SetupPages.h"
+#include "setup/SetupTemplates.h"
+
+namespace setup {
+
+CDonePPG::CDonePPG(CSetupSheet& sheet) : CSetupPage(sheet, DonePageTemplate()) {}
+
+void CDonePPG::OnSetActive() {
+  sheet_.SetFinishText("Done");
+  sheet_.SetWizardButtons(kWizardFinish);
+}
+
+}  // namespace setup

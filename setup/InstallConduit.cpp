@@ -1,0 +1,139 @@
+#include "setup/InstallConduit.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "setup/HotSyncDialog.h"
+#include "setup/SetupFiles.h"
+
+namespace setup {
+
+namespace {
+
+using platform::HRESULT;
+
+constexpr int kPolls = 60;
+constexpr auto kPollPause = std::chrono::milliseconds(500);
+
+// Values of "QVMZ" that others keep and setup does not set: Kestrun's daily time and the hosts
+// of the Internet services. Removing the old registration takes every value of the creator
+// with it, so they are read before and written back after.
+constexpr const char* kKeptDwordValues[] = {"AccelTime"};
+constexpr const char* kKeptStringValues[] = {"QuoteHost", "SplitHost", "FundamentalsHost"};
+constexpr std::int32_t kKeptTextSize = 256;
+
+struct KeptValues {
+  std::vector<std::pair<const char*, std::uint32_t>> dwords;
+  std::vector<std::pair<const char*, std::string>> strings;
+};
+
+// The Conduit Manager answers the default for a value it does not have, so a value is there
+// exactly when two different defaults give the same answer.
+std::optional<std::uint32_t> ReadDword(const ConduitManagerBinding& manager, const char* name) {
+  std::uint32_t first = 0;
+  std::uint32_t second = 1;
+  if (manager.getCreatorValueDword(kCreator, name, &first, 0) != 0 ||
+      manager.getCreatorValueDword(kCreator, name, &second, 1) != 0 || first != second) {
+    return std::nullopt;
+  }
+  return first;
+}
+
+std::optional<std::string> ReadString(const ConduitManagerBinding& manager, const char* name) {
+  char first[kKeptTextSize] = {};
+  char second[kKeptTextSize] = {};
+  std::int32_t firstSize = kKeptTextSize;
+  std::int32_t secondSize = kKeptTextSize;
+  if (manager.getCreatorValueString(kCreator, name, first, &firstSize, "") != 0 ||
+      manager.getCreatorValueString(kCreator, name, second, &secondSize, "\x01") != 0) {
+    return std::nullopt;
+  }
+  first[kKeptTextSize - 1] = second[kKeptTextSize - 1] = '\0';
+  if (std::string(first) != second) return std::nullopt;
+  return std::string(first);
+}
+
+KeptValues ReadKeptValues(const ConduitManagerBinding& manager) {
+  KeptValues kept;
+  for (const char* name : kKeptDwordValues) {
+    if (const std::optional<std::uint32_t> value = ReadDword(manager, name))
+      kept.dwords.emplace_back(name, *value);
+  }
+  for (const char* name : kKeptStringValues) {
+    if (std::optional<std::string> value = ReadString(manager, name))
+      kept.strings.emplace_back(name, std::move(*value));
+  }
+  return kept;
+}
+
+void WriteKeptValues(const ConduitManagerBinding& manager, const KeptValues& kept) {
+  for (const auto& [name, value] : kept.dwords) manager.setCreatorValueDword(kCreator, name, value);
+  for (const auto& [name, value] : kept.strings)
+    manager.setCreatorValueString(kCreator, name, value.c_str());
+}
+
+// Polls until the HotSync Manager runs (or no longer does), up to kPolls times.
+void WaitForManager(const HotSyncApiBinding& api, bool running) {
+  for (int poll = 0; poll < kPolls; ++poll) {
+    if ((api.checkApiStatus() == 0) == running) return;
+    platform::CurrentClock().Sleep(kPollPause);
+  }
+}
+
+}  // namespace
+
+HRESULT InstallConduit(SetupState& state, const ProxyChoice& proxy) {
+  if (const HRESULT copied = CopyFiles(state); platform::Failed(copied)) return copied;
+
+  const HotSyncApiBinding& api = state.hotSyncApi;
+  const bool running = api.inPlace && api.checkApiStatus() == 0;
+  if (running) {
+    std::uint32_t status = 0;
+    // What was copied stays; the user may press Next again once the HotSync is over.
+    if (api.getSyncStatus(&status) != 0 || status != 0) return platform::E_PENDING;
+  }
+
+  const ConduitManagerBinding& manager = state.conduitManager;
+  const KeptValues kept = ReadKeptValues(manager);
+  manager.removeConduitByCreatorID(kCreator);
+  if (manager.installCreator(kCreator, 1) == 0) {
+    const std::string conduit = state.installDir + kConduitFile;
+    manager.setCreatorName(kCreator, conduit.c_str());
+    manager.setCreatorDirectory(kCreator, "Pellor");
+    manager.setCreatorIntegrate(kCreator, 0);
+    manager.setCreatorValueString(kCreator, "ProxyServer", proxy.proxyServer.c_str());
+    manager.setCreatorValueDword(kCreator, "ProxyPort",
+                                 static_cast<std::uint32_t>(proxy.proxyPort));
+    manager.setCreatorValueDword(kCreator, "UseProxy", proxy.useProxy != 0 ? 1 : 0);
+  }
+  WriteKeptValues(manager, kept);
+
+  CHotSyncDialog wait;
+  wait.Create(state.wizard);
+  if (running) {
+    StopHotSync(state);
+    StartHotSync(state);
+  }
+  if (state.installAide.inPlace) QueueHandheldFile(state);
+  wait.Destroy();
+  return platform::S_OK;
+}
+
+void StopHotSync(const SetupState& state) {
+  const HotSyncApiBinding& api = state.hotSyncApi;
+  if (!api.inPlace || api.checkApiStatus() != 0) return;
+  api.setAppStatus(kHsStateStop, 0);
+  WaitForManager(api, false);
+}
+
+void StartHotSync(const SetupState& state) {
+  const HotSyncApiBinding& api = state.hotSyncApi;
+  if (!api.inPlace || api.checkApiStatus() == 0) return;
+  api.setAppStatus(kHsStateStart, 0);
+  WaitForManager(api, true);
+}
+
+}  // namespace setup

@@ -1,0 +1,206 @@
+#include "setup/SetupFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Path.h"
+
+namespace setup {
+
+namespace {
+
+using platform::HRESULT;
+using platform::HresultFromErrno;
+using platform::kPathNotFound;
+using platform::S_OK;
+
+constexpr std::size_t kLongestTargetName = [] {
+  std::size_t longest = 0;
+  for (const InstalledFile& file : kFileList) {
+    if (file.targetName != nullptr) longest = std::max(longest, std::strlen(file.targetName));
+  }
+  return longest;
+}();
+
+HRESULT LastError() { return HresultFromErrno(errno); }
+
+// Copies source onto target with the source's permissions: a new file when the old one is gone
+// (a failed copy then leaves nothing), else the old one overwritten.
+bool CopyFileBytes(const std::string& source, const std::string& target, bool fresh, int& error) {
+  const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  if (input < 0 || ::fstat(input, &status) != 0) {
+    error = errno;
+    if (input >= 0) ::close(input);
+    return false;
+  }
+  // Never written through a link put in the target's place.
+  const int output =
+      ::open(target.c_str(),
+             O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_CREAT | O_EXCL : O_TRUNC), 0600);
+  if (output < 0) {
+    error = errno;
+    ::close(input);
+    return false;
+  }
+  bool copied = true;
+  char buffer[64 * 1024];
+  while (copied) {
+    const ssize_t got = ::read(input, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      copied = false;
+      break;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(output, buffer + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        if (put == 0) errno = EIO;
+        copied = false;
+        break;
+      }
+      done += put;
+    }
+  }
+  copied = copied && ::fchmod(output, status.st_mode & 0777) == 0;
+  if (!copied) error = errno;
+  if (::close(output) != 0 && copied) {
+    error = errno;
+    copied = false;
+  }
+  ::close(input);
+  if (!copied && fresh) ::unlink(target.c_str());
+  return copied;
+}
+
+}  // namespace
+
+void BuildSourcePaths(SetupState& state, std::string_view programPath) {
+  state.sourceDir = platform::DirectoryPart(programPath);
+  state.sourcePaths.clear();
+  for (const InstalledFile& file : kFileList) {
+    state.sourcePaths.push_back(state.sourceDir + file.sourceName);
+  }
+}
+
+bool CheckSourceFiles(const SetupState& state) {
+  std::string missing;
+  for (std::size_t i = 0; i < kFileCount; ++i) {
+    struct stat status {};
+    if (i < state.sourcePaths.size() && ::stat(state.sourcePaths[i].c_str(), &status) == 0)
+      continue;
+    if (!missing.empty()) missing += "\n";
+    missing += std::string("   ") + kFileList[i].sourceName;
+  }
+  if (missing.empty()) return true;
+  platform::FixedText<512> message;
+  message.Format("The following files are missing, setup cannot continue:\n\n%s", missing.c_str());
+  ShowMessage(state, message.view());
+  return false;
+}
+
+HRESULT CopyFiles(const SetupState& state) {
+  bool deleted = true;
+  for (const InstalledFile& file : kFileList) {
+    if (file.targetName == nullptr) continue;
+    deleted = !platform::Failed(DeleteInstalledFile(state, file.targetName)) && deleted;
+  }
+  if (!deleted) {
+    platform::FixedText<520> message;
+    message.Format(
+        "Setup could not delete one or more files in %s.\n\nPlease use the Windows Explorer to "
+        "delete all the files in this directory and then press OK to continue setup.",
+        state.installDir.c_str());
+    ShowMessage(state, message.view());
+  }
+  for (std::size_t i = 0; i < kFileCount; ++i) {
+    if (kFileList[i].targetName == nullptr) continue;
+    const HRESULT copied = CopyToInstallDir(state, state.sourcePaths[i], kFileList[i].targetName);
+    if (platform::Failed(copied)) return copied;
+  }
+  return S_OK;
+}
+
+HRESULT DeleteInstalledFile(const SetupState& state, const char* name) {
+  // Nothing of a folder that is not a full path is touched; the copy then refuses it.
+  if (!platform::IsAbsolutePath(state.installDir)) return S_OK;
+  const std::string path = state.installDir + name;
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? S_OK : LastError();
+  }
+  // A read-only file is made writable first. Through the file itself, never a link: what a
+  // link in the install folder points at is not setup's to change.
+  if (S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return LastError();
+    const bool writable = ::fchmod(descriptor, (status.st_mode & 07777) | S_IWUSR) == 0;
+    const int error = errno;
+    ::close(descriptor);
+    if (!writable) return HresultFromErrno(error);
+  }
+  return ::unlink(path.c_str()) == 0 ? S_OK : LastError();
+}
+
+HRESULT CopyToInstallDir(const SetupState& state, const std::string& source, const char* name) {
+  const std::string target = state.installDir + name;
+  const std::string folder = platform::DirectoryPart(target);
+  HRESULT created = folder.size() + kLongestTargetName > kLongestInstalledPath
+                        ? HresultFromErrno(ENAMETOOLONG)
+                        : CreateDirectoryPath(folder);
+  if (platform::Failed(created)) {
+    platform::FixedText<324> message;
+    message.Format(
+        "Could not create install directory '%s'\nMake sure you have sufficient provilge to "
+        "create this directory.  Note that it must be an absolute path.\n\nError: 0x%08x",
+        folder.c_str(), static_cast<unsigned>(created));
+    ShowMessage(state, message.view());
+    return created;
+  }
+  // A file that cannot be deleted is overwritten if it can be.
+  const bool gone = ::unlink(target.c_str()) == 0 || errno == ENOENT;
+  int error = 0;
+  if (!CopyFileBytes(source, target, gone, error)) {
+    const HRESULT failed = HresultFromErrno(error);
+    platform::FixedText<128> message;
+    message.Format("Could not copy %s to install directory.\n\nError: 0x%08x", name,
+                   static_cast<unsigned>(failed));
+    ShowMessage(state, message.view());
+    return failed;
+  }
+  return S_OK;
+}
+
+HRESULT CreateDirectoryPath(const std::string& folder) {
+  if (!platform::IsAbsolutePath(folder)) return kPathNotFound;
+  if (folder.size() == 1) return S_OK;  // the root
+  const std::string path = folder.substr(0, folder.size() - 1);
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? S_OK : kPathNotFound;
+  if (const HRESULT outer = CreateDirectoryPath(platform::DirectoryPart(path));
+      platform::Failed(outer)) {
+    return outer;
+  }
+  return ::mkdir(path.c_str(), 0755) == 0 ? S_OK : LastError();
+}
+
+void QueueHandheldFile(const SetupState& state) {
+  const InstallAideBinding& aide = state.installAide;
+  const std::string file = state.installDir + kHandheldFile;
+  for (std::int32_t i = 0; i < aide.getUserCount(); ++i) {
+    char name[64] = {};
+    std::int16_t size = sizeof name;
+    aide.getUser(static_cast<std::uint32_t>(i), name, &size);
+    name[sizeof name - 1] = '\0';
+    aide.installFile(name, file.c_str());
+  }
+}
+
+}  // namespace setup

@@ -1,0 +1,61 @@
+// The files setup installs, their check before the wizard goes on, their copy into the install
+// folder, and the handheld application queued for every HotSync user.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/SystemError.h"
+#include "setup/SetupState.h"
+
+namespace setup {
+
+// One file beside setup and the name it is installed under; a null target is not installed.
+struct InstalledFile {
+  const char* sourceName;
+  const char* targetName;
+};
+
+// In the order of every step. The last two are this platform's runtime, which kestrun and the
+// uninstaller are linked against, so they go beside them.
+inline constexpr InstalledFile kFileList[] = {
+    {"pellor.prc", "pellor.prc"},  // the handheld application, queued for every user
+    {"Sarnith.prc", "Sarnith.prc"},
+    {"Velmora.prc", "Velmora.prc"},
+    {"dravolt.so", "dravolt.so"},  // the conduit, registered
+    {"kestrun", "kestrun"},
+    {"readme.txt", "readme.txt"},
+    {"setup", "Uninstall"},        // this program, as the uninstaller
+    {"condmgr.so", "condmgr.so"},  // loaded first by Kestrun and the uninstaller
+    {"hsapi.so", nullptr},         // used by setup when the HotSync directory has none
+    {"libpellorui.so", "libpellorui.so"},
+    {"libpellorclock.so", "libpellorclock.so"},
+};
+inline constexpr std::size_t kFileCount = std::size(kFileList);
+
+inline constexpr char kConduitFile[] = "dravolt.so";
+inline constexpr char kHandheldFile[] = "pellor.prc";
+
+// The paths setup and the uninstaller read back are 260-byte buffers: an install folder must
+// leave room in 259 characters for the longest installed name.
+inline constexpr std::size_t kLongestInstalledPath = 259;
+
+// sourceDir and the source paths, from the running program's full path.
+void BuildSourcePaths(SetupState& state, std::string_view programPath);
+// False, after the message naming them, when files are missing beside setup.
+bool CheckSourceFiles(const SetupState& state);
+
+// Deletes the installed files of an earlier installation, then copies every file afresh.
+platform::HRESULT CopyFiles(const SetupState& state);
+platform::HRESULT DeleteInstalledFile(const SetupState& state, const char* name);
+platform::HRESULT CopyToInstallDir(const SetupState& state, const std::string& source,
+                                   const char* name);
+// Creates a folder (ending in "/") from the outermost missing one inwards. A folder that is not
+// a full path fails with kPathNotFound, as does one inside a file.
+platform::HRESULT CreateDirectoryPath(const std::string& folder);
+
+// installDir + pellor.prc for each HotSync user; results are not looked at.
+void QueueHandheldFile(const SetupState& state);
+
+}  // namespace setup
