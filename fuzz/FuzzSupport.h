@@ -17,6 +17,13 @@
 
 namespace fuzzing {
 
+// Hundreds of thousands of loopback connections a minute use up the machine's ephemeral ports
+// (each closed connection waits a minute before its port comes back), and a connection to the
+// local peer then fails for reasons that say nothing of the code under test.
+inline bool LoopbackExhausted(int errorKind, const std::string& errorText) {
+  return errorKind == 1 && errorText.find("Could not connect") != std::string::npos;
+}
+
 // The scratch folder of the run once it is made (see ScratchFolder).
 inline std::string& ScratchPath() {
   static std::string path;

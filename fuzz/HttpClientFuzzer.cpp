@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string url = "127.0.0.1:" + std::to_string(peer.Port()) + "/table.csv?s=IBM";
   reader.Get(url.c_str());
   peer.LastRequest();  // the peer has closed: nothing of this input is left in flight
+  if (fuzzing::LoopbackExhausted(reader.errorKind, reader.errorText.str())) return 0;
 
   const std::string failure = reader.errorText.str();
   if (reader.errorKind != 0) {

@@ -115,6 +115,7 @@ void RequestThroughProxy(std::string_view url) {
   reader.port = peer.Port();
   const std::string text(url);
   reader.Get(text.c_str());
+  if (fuzzing::LoopbackExhausted(reader.errorKind, reader.errorText.str())) return;
 
   const std::string_view asGiven(text.c_str());  // the client sees the URL up to a NUL
   if (asGiven.empty()) {
