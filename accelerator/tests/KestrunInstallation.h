@@ -21,6 +21,7 @@
 #include "platform/tests/ChildProcess.h"
 #include "platform/tests/Sandbox.h"
 #include "platform/tests/ScopedEnvironment.h"
+#include "platform/tests/TextLines.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Ui.h"
 #include "tools/market/tests/MarketProcess.h"
@@ -30,21 +31,7 @@ namespace kestrun::testing {
 using testsupport::Describe;
 using testsupport::ProgramRun;
 
-inline std::vector<std::string> Lines(const std::string& text, const char* end = "\r\n") {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  const std::size_t endSize = std::strlen(end);
-  while (at < text.size()) {
-    const std::size_t next = text.find(end, at);
-    if (next == std::string::npos) {
-      lines.push_back(text.substr(at));
-      break;
-    }
-    lines.push_back(text.substr(at, next - at));
-    at = next + endSize;
-  }
-  return lines;
-}
+using testsupport::Lines;
 
 // The time point of a local wall-clock time in the time zone in force.
 inline platform::TimePoint LocalTimePoint(int year, int month, int day, int hour, int minute) {

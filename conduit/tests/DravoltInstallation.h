@@ -17,6 +17,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/tests/ChildProcess.h"
 #include "platform/tests/Sandbox.h"
+#include "platform/tests/TextLines.h"
 #include "stockdata/PackedDate.h"
 
 namespace dravolt::testing {
@@ -24,32 +25,9 @@ namespace dravolt::testing {
 using testsupport::Describe;
 using testsupport::ProgramRun;
 
-inline std::vector<std::string> Lines(const std::string& text, const char* end = "\r\n") {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  const std::size_t endSize = std::strlen(end);
-  while (at < text.size()) {
-    const std::size_t next = text.find(end, at);
-    if (next == std::string::npos) {
-      lines.push_back(text.substr(at));
-      break;
-    }
-    lines.push_back(text.substr(at, next - at));
-    at = next + endSize;
-  }
-  return lines;
-}
-
-inline bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-inline int Count(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
-}
+using testsupport::Contains;
+using testsupport::Count;
+using testsupport::Lines;
 
 inline std::string SymbolOf(const palm::PdbRecord& record) {
   if (record.data.size() < 28) return {};
