@@ -19,6 +19,7 @@
 #include "accelerator/AcceleratorTemplates.h"
 #include "platform/Clock.h"
 #include "platform/tests/ChildProcess.h"
+#include "platform/tests/LocalTimePoint.h"
 #include "platform/tests/Sandbox.h"
 #include "platform/tests/ScopedEnvironment.h"
 #include "platform/tests/TextLines.h"
@@ -33,17 +34,7 @@ using testsupport::ProgramRun;
 
 using testsupport::Lines;
 
-// The time point of a local wall-clock time in the time zone in force.
-inline platform::TimePoint LocalTimePoint(int year, int month, int day, int hour, int minute) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&local));
-}
+using testsupport::LocalTimePoint;
 
 class KestrunInstallation : public testsupport::Sandbox {
  protected:

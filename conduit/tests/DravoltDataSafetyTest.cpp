@@ -4,8 +4,6 @@
 // Cancel, odd bytes in names and notes) and checks the PC files and the handheld afterwards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +21,7 @@
 #include "conduit/tests/DravoltInstallation.h"
 #include "palm/pdb/PdbFile.h"
 #include "platform/tests/ChildProcess.h"
+#include "platform/tests/Immutable.h"
 
 namespace {
 
@@ -32,16 +31,7 @@ using namespace dravolt::testing;
 // read-only files all the same, so for it the file is made immutable instead.
 bool SetUnwritable(const std::string& path, bool unwritable) {
   if (::geteuid() != 0) return ::chmod(path.c_str(), unwritable ? 0444 : 0644) == 0;
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  int flags = 0;
-  bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
-  if (done) {
-    flags = unwritable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(descriptor);
-  return done;
+  return testsupport::SetImmutable(path, unwritable);
 }
 
 // The note's text as the handheld keeps it, from its record in "notes".

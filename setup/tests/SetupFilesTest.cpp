@@ -1,11 +1,10 @@
 // The file steps of setup on real folders: the check of the files beside setup, the folders the
 // install creates or refuses, and the copy over an earlier installation.
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/tests/Immutable.h"
 #include "setup/tests/SetupInstallation.h"
 
 namespace setup::testing {
@@ -37,16 +36,7 @@ bool MakeUnwritable(const std::string& path, bool unwritable, int& error) {
     return ::chmod(path.c_str(), unwritable ? 0555 : 0755) == 0;
   }
   error = EPERM;
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  int flags = 0;
-  bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
-  if (done) {
-    flags = unwritable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(descriptor);
-  return done;
+  return testsupport::SetImmutable(path, unwritable);
 }
 
 class SetupFilesTest : public SetupInstallation {

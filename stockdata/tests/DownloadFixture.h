@@ -14,6 +14,7 @@
 
 #include "platform/Clock.h"
 #include "platform/FileTimes.h"
+#include "platform/tests/LocalTimePoint.h"
 #include "platform/tests/Sandbox.h"
 #include "platform/tests/ScopedEnvironment.h"
 #include "stockdata/DownloadLog.h"
@@ -29,17 +30,7 @@ inline std::vector<std::string>& LoggedMessages() {
 
 inline void LogToList(const char* text) { LoggedMessages().push_back(text); }
 
-// The time point of a local wall-clock time in the time zone in force.
-inline platform::TimePoint LocalTimePoint(int year, int month, int day, int hour, int minute) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&local));
-}
+using testsupport::LocalTimePoint;
 
 // An answer as a server sends it: status line, headers, the empty line and the body.
 inline testsupport::CaptureServer::Script Answer(const std::string& status, const std::string& body,
