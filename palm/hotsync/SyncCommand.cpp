@@ -1,8 +1,6 @@
 // hotsync sync NAME: one HotSync for a user. Each registered conduit is loaded and run against
 // the user's handheld, then the files queued for the handheld are installed onto it.
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include "palm/pdb/PdbFile.h"
 #include "palm/store/Installation.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileLock.h"
 #include "platform/FixedText.h"
 #include "platform/LocalTime.h"
 #include "platform/StringFormat.h"
@@ -47,30 +46,6 @@ bool IsFolder(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
-
-// Held for the length of the HotSync; closing the descriptor lets the next one in.
-class SyncLock {
- public:
-  ~SyncLock() {
-    if (descriptor_ >= 0) close(descriptor_);
-  }
-  // False with busy set when another HotSync holds it.
-  bool Take(const std::string& path, bool& busy, std::string& error) {
-    busy = false;
-    descriptor_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (descriptor_ < 0) {
-      error = "cannot open " + path + ": " + std::strerror(errno);
-      return false;
-    }
-    if (flock(descriptor_, LOCK_EX | LOCK_NB) == 0) return true;
-    busy = errno == EWOULDBLOCK;
-    error = "cannot lock " + path + ": " + std::strerror(errno);
-    return false;
-  }
-
- private:
-  int descriptor_ = -1;
-};
 
 // A next-only sync type that a conduit was given, to be cleared after the HotSync.
 struct UsedChoice {
@@ -294,16 +269,21 @@ int SyncCommand(const Invocation& invocation) {
     return kExitFailure;
   }
 
-  SyncLock lock;
-  bool busy = false;
-  std::string error;
-  if (!lock.Take(SyncLockFile(hotSyncDir, user), busy, error)) {
-    if (busy) {
+  // Held for the length of the HotSync; letting go lets the next one in.
+  platform::FileLock lock;
+  const std::string lockPath = SyncLockFile(hotSyncDir, user);
+  switch (lock.Exclusive(lockPath, false)) {
+    case platform::LockOutcome::kTaken:
+      break;
+    case platform::LockOutcome::kBusy:
       PrintError("A HotSync for %s is already under way", user.c_str());
-    } else {
-      PrintError("%s", error.c_str());
-    }
-    return kExitFailure;
+      return kExitFailure;
+    case platform::LockOutcome::kCannotOpen:
+      PrintError("cannot open %s: %s", lockPath.c_str(), std::strerror(lock.Error()));
+      return kExitFailure;
+    case platform::LockOutcome::kCannotLock:
+      PrintError("cannot lock %s: %s", lockPath.c_str(), std::strerror(lock.Error()));
+      return kExitFailure;
   }
   // What was configured up to the moment the lock was taken is what this HotSync uses.
   if (!LoadStore(hotSyncDir, store)) return kExitFailure;
