@@ -16,20 +16,13 @@
 #include "palm/HotSyncSession.h"
 #include "palm/SyncManager.h"
 #include "palm/pdb/PdbFile.h"
+#include "palm/tests/PdbRecords.h"
 #include "platform/tests/Sandbox.h"
 #include "platform/ui/Driver.h"
 
 namespace dravolt::testing {
 
-// A record as the handheld keeps it: attributes (flags) and category go into one byte.
-inline palm::PdbRecord Record(std::uint32_t id, std::uint8_t attributes,
-                              std::vector<std::uint8_t> data, std::uint8_t category = 0) {
-  palm::PdbRecord record;
-  record.uniqueId = id;
-  record.attributes = static_cast<std::uint8_t>(attributes | category);
-  record.data = std::move(data);
-  return record;
-}
+using pdbtest::Record;
 
 class ConduitSandbox : public testsupport::Sandbox {
  protected:
@@ -59,6 +52,15 @@ class ConduitSandbox : public testsupport::Sandbox {
     HotSyncLogEnd();
     ui::driver::Reset();
     Sandbox::TearDown();
+  }
+
+  // Ends the HotSync and begins another: for a test that puts its own clock in force, since the
+  // link measures its silences on the clock in force.
+  void BeginHotSyncAgain() {
+    SyncUnRegisterConduit(conduitHandle_);
+    HotSyncSessionEnd(nullptr);
+    ASSERT_EQ(HotSyncSessionBegin(PathOf("handheld/").c_str(), 60000), 0);
+    ASSERT_EQ(SyncRegisterConduit(&conduitHandle_), 0);
   }
 
   // The user's Pellor folder, ending in "/".

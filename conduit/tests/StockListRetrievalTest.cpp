@@ -144,6 +144,7 @@ TEST_F(StockListRetrievalTest, BothEntriesTakeTheHandheldsFields) {
   noon.tm_isdst = -1;
   platform::TestClock clock(std::chrono::system_clock::from_time_t(std::mktime(&noon)));
   platform::ScopedClock inForce(clock);
+  BeginHotSyncAgain();
   const std::uint16_t today = MakePackedDate(2026 - 1904, 3, 15);
   const std::uint16_t given = MakePackedDate(103, 12, 31);
 

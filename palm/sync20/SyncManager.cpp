@@ -18,11 +18,10 @@
 
 #include "palm/HotSyncSession.h"
 #include "palm/pdb/PdbFile.h"
+#include "platform/Clock.h"
 
 namespace palm {
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 constexpr uint32_t kApiMajor = 2;
 constexpr uint32_t kApiMinor = 1;
@@ -47,7 +46,7 @@ struct Session {
   bool active = false;
   std::string folder;  // ends in "/"
   uint32_t linkTimeoutMs = 0;
-  SteadyClock::time_point lastExchange;
+  platform::SteadyTime lastExchange;
   bool linkLost = false;
   uint32_t longestSilenceMs = 0;
   uint32_t exchanges = 0;
@@ -72,7 +71,7 @@ void ReportStorageProblem(const std::string& message) {
 
 // Measures the silence since the last exchange and drops the link when it passed the time-out
 // (a time-out of 0 never drops it). Answers whether the link is still up.
-bool LinkStillUp(SteadyClock::time_point now) {
+bool LinkStillUp(platform::SteadyTime now) {
   if (session.linkLost) return false;
   const auto silence =
       std::chrono::duration_cast<std::chrono::milliseconds>(now - session.lastExchange).count();
@@ -86,7 +85,7 @@ bool LinkStillUp(SteadyClock::time_point now) {
 // One exchange over the link. The caller holds the mutex.
 int32_t Exchange() {
   if (!session.active) return kSyncErrNoHotSync;
-  const SteadyClock::time_point now = SteadyClock::now();
+  const platform::SteadyTime now = platform::CurrentClock().SteadyNow();
   if (!LinkStillUp(now)) return kSyncErrLinkLost;
   session.lastExchange = now;
   ++session.exchanges;
@@ -241,7 +240,7 @@ int32_t HotSyncSessionBegin(const char* handheldFolder, uint32_t linkTimeoutMs) 
   session.active = true;
   session.folder = folder;
   session.linkTimeoutMs = linkTimeoutMs;
-  session.lastExchange = SteadyClock::now();
+  session.lastExchange = platform::CurrentClock().SteadyNow();
   return 0;
 }
 

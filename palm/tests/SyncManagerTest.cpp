@@ -4,12 +4,12 @@
 #include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "palm/HotSyncSession.h"
 #include "palm/SyncManager.h"
 #include "palm/pdb/PdbFile.h"
+#include "platform/Clock.h"
 #include "platform/tests/Sandbox.h"
 #include "platform/tests/ScopedEnvironment.h"
 
@@ -571,15 +571,19 @@ TEST_F(SyncManagerTest, EndWritesBackWhatWasLeftOpenAndReports) {
 }
 
 TEST_F(SyncManagerTest, SilencePastTheTimeOutDropsTheLink) {
+  platform::TestClock clock(platform::RealClock().Now());
+  platform::ScopedClock inForce(clock);
   BeginAndRegister(150);
   PutDatabase(Daily());
   const uint8_t handle = Open("daily");
   uint32_t id = 0;
   ASSERT_EQ(WriteRecord(handle, id, 1, 0, "before the drop"), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  clock.Advance(std::chrono::milliseconds(150));
+  uint32_t major = 0, minor = 0;
+  ASSERT_EQ(SyncGetAPIVersion(&major, &minor), 0) << "a silence of just the time-out is allowed";
+  clock.Advance(std::chrono::milliseconds(250));
 
   EXPECT_EQ(WriteRecord(handle, id = 0, 1, 0, "after the drop"), kSyncErrLinkLost);
-  uint32_t major = 0, minor = 0;
   EXPECT_EQ(SyncGetAPIVersion(&major, &minor), kSyncErrLinkLost);
   EXPECT_EQ(SyncCloseDB(handle), kSyncErrLinkLost);
   EXPECT_EQ(SyncYieldCycles(1), kSyncErrLinkLost);
@@ -590,8 +594,8 @@ TEST_F(SyncManagerTest, SilencePastTheTimeOutDropsTheLink) {
   HotSyncSessionReport report{};
   ASSERT_EQ(HotSyncSessionEnd(&report), 0);
   EXPECT_NE(report.linkLost, 0);
-  EXPECT_GE(report.longestSilenceMs, 250u);
-  EXPECT_EQ(report.exchanges, 3u);
+  EXPECT_EQ(report.longestSilenceMs, 250u);
+  EXPECT_EQ(report.exchanges, 4u);
   const PdbDatabase written = DatabaseOnDisk("daily");
   ASSERT_EQ(written.records.size(), 6u);
   EXPECT_EQ(written.records.back().data, Bytes("before the drop"));
