@@ -256,7 +256,7 @@ TEST_F(AcceleratorWindowTest, FailedRunsAreRetriedAtEveryTickUntilTheFourthFailu
 TEST_F(AcceleratorWindowTest, DownloadAndExitRetriesThreeTimesThenCloses) {
   StartMarket("IBM table-weekly 500\n");
   AddUser("Alice", {"IBM", "MSFT"}, "canslim=no\r\n");
-  const platform::TimePoint start = std::chrono::system_clock::now();
+  const platform::TimePoint start = platform::RealClock().Now();
   clock_.Set(start);
   OpenWindow(true);
   clock_.Advance(1s);  // the window's message to itself

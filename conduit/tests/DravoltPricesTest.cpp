@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "conduit/tests/DravoltInstallation.h"
+#include "platform/tests/RealTime.h"
 #include "stockdata/QuoteDate.h"
 #include "stockdata/tests/CaptureServer.h"
 #include "stockdata/tests/SquidProxy.h"
@@ -300,9 +301,9 @@ TEST_F(DravoltPricesTest, AHotSyncThroughARealProxyGetsEveryTable) {
   testsupport::SquidProxy squid;
   UseProxy(squid.Port());
   Handheld({"add-stock", "IBM"});
-  const auto started = std::chrono::steady_clock::now();
+  const testsupport::Stopwatch watch;
   Sync();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_LT(watch.Elapsed(), std::chrono::seconds(20));
   EXPECT_FALSE(Contains(Log(), "Error:")) << Log();
   EXPECT_GT(BarsOf(*RecordOf(Database("daily"), "IBM")).size(), 360u);
   EXPECT_GT(BarsOf(*RecordOf(Database("weekly"), "IBM")).size(), 150u);
@@ -317,9 +318,9 @@ TEST_F(DravoltPricesTest, AProxyThatClosesAtOnceEndsTheDownloadsQuickly) {
   testsupport::CaptureServer proxy(testsupport::CaptureServer::Script{});
   UseProxy(proxy.Port());
   Handheld({"add-stock", "IBM"});
-  const auto started = std::chrono::steady_clock::now();
+  const testsupport::Stopwatch watch;
   Sync();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_LT(watch.Elapsed(), std::chrono::seconds(20));
   EXPECT_EQ(proxy.Connections(), 5);
   EXPECT_TRUE(Contains(Log(), "[-1] Unable to download daily data for '^GSPC'")) << Log();
   EXPECT_TRUE(BarsOf(*RecordOf(Database("daily"), "IBM")).empty());

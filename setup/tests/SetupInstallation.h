@@ -4,9 +4,7 @@
 // would) or as the program.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +18,9 @@
 #include <vector>
 
 #include "palm/pdb/PdbFile.h"
+#include "platform/FileLock.h"
 #include "platform/tests/ChildProcess.h"
+#include "platform/tests/RealTime.h"
 #include "platform/tests/Sandbox.h"
 #include "platform/tests/ScopedEnvironment.h"
 #include "platform/ui/Driver.h"
@@ -45,12 +45,7 @@ inline std::vector<std::string> MessageTexts() {
 
 // Waits until the condition holds, looking every few milliseconds; false after 20 s.
 inline bool Eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return testsupport::Eventually(condition, std::chrono::seconds(20));
 }
 
 // A valid resource database of that name, as the handheld's files are.
@@ -71,17 +66,12 @@ inline std::vector<uint8_t> PlaceholderPrc(const std::string& name) {
 // Holds a user's sync lock, as `hotsync sync` does while a HotSync is under way.
 class SyncUnderWay {
  public:
-  explicit SyncUnderWay(const std::string& lockFile)
-      : descriptor_(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    EXPECT_GE(descriptor_, 0) << lockFile;
-    EXPECT_EQ(::flock(descriptor_, LOCK_EX), 0);
+  explicit SyncUnderWay(const std::string& lockFile) {
+    EXPECT_EQ(lock_.Exclusive(lockFile, true), platform::LockOutcome::kTaken) << lockFile;
   }
-  ~SyncUnderWay() { ::close(descriptor_); }
-  SyncUnderWay(const SyncUnderWay&) = delete;
-  SyncUnderWay& operator=(const SyncUnderWay&) = delete;
 
  private:
-  int descriptor_;
+  platform::FileLock lock_;
 };
 
 class SetupInstallation : public testsupport::Sandbox {
