@@ -1,45 +1,34 @@
 #include "fuzz/LoopbackPeer.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/Socket.h"
 
 namespace fuzzing {
 
 namespace {
 
-// A client that has connected sends its request at once; this is only a guard.
-constexpr int kRequestWaitMs = 5000;
+// A client that has connected sends its request at once; these are only guards.
+constexpr auto kRequestWait = std::chrono::seconds(5);
 constexpr auto kAnswerWait = std::chrono::seconds(10);
-
-void SendAll(int connection, const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t result =
-        ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (result < 0 && errno == EINTR) continue;
-    // The client may stop reading once it has what the headers announced.
-    if (result <= 0) return;
-    sent += static_cast<std::size_t>(result);
-  }
-}
 
 std::string ReadRequest(int connection) {
   std::string request;
   char buffer[4096];
+  const platform::Deadline deadline(kRequestWait);
   while (request.find("\r\n\r\n") == std::string::npos) {
-    pollfd readable{connection, POLLIN, 0};
-    if (::poll(&readable, 1, kRequestWaitMs) <= 0) break;
-    const ssize_t received = ::recv(connection, buffer, sizeof buffer, 0);
-    if (received < 0 && errno == EINTR) continue;
+    if (platform::WaitForSocket(connection, platform::SocketEvent::kReadable, deadline) !=
+        platform::SocketWait::kReady) {
+      break;
+    }
+    const ssize_t received = platform::ReceiveSome(connection, buffer, sizeof buffer);
     if (received <= 0) break;
     request.append(buffer, static_cast<std::size_t>(received));
   }
@@ -55,19 +44,14 @@ LoopbackPeer& LoopbackPeer::Shared() {
 }
 
 LoopbackPeer::LoopbackPeer() {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (listener_ < 0 ||
-      ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 16) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    std::fprintf(stderr, "loopback peer: cannot listen on 127.0.0.1\n");
+  int port = 0;
+  std::string error;
+  listener_ = platform::ListenOnLoopback(0, 16, port, error);
+  if (listener_ < 0) {
+    std::fprintf(stderr, "loopback peer: %s\n", error.c_str());
     std::abort();
   }
-  port_ = ntohs(address.sin_port);
+  port_ = static_cast<std::uint16_t>(port);
   thread_ = std::thread([this] { Serve(); });
   thread_.detach();
 }
@@ -87,13 +71,14 @@ bool LoopbackPeer::Answered() {
 
 std::string LoopbackPeer::LastRequest() {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, kAnswerWait, [this] { return answered_; });
+  platform::Clock& clock = platform::CurrentClock();
+  clock.WaitUntil(lock, changed_, clock.SteadyNow() + kAnswerWait, [this] { return answered_; });
   return request_;
 }
 
 void LoopbackPeer::Serve() {
   for (;;) {
-    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int connection = platform::AcceptConnection(listener_);
     if (connection < 0) continue;
     const int on = 1;
     ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -105,7 +90,8 @@ void LoopbackPeer::Serve() {
       epoch = epoch_;
     }
     const std::string request = ReadRequest(connection);
-    SendAll(connection, reply);
+    // The client may stop reading once it has what the headers announced.
+    platform::SendAll(connection, reply);
     ::close(connection);
     {
       std::lock_guard lock(mutex_);
@@ -115,7 +101,7 @@ void LoopbackPeer::Serve() {
         answered_ = true;
       }
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
   }
 }
 

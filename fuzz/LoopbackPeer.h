@@ -4,11 +4,12 @@
 // Unlike the test suite's scripted server it has no pauses, so an input costs a round trip.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "platform/Clock.h"
 
 namespace fuzzing {
 
@@ -33,7 +34,7 @@ class LoopbackPeer {
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  platform::Signal changed_;
   std::string reply_;
   std::string request_;
   bool answered_ = false;
