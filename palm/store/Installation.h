@@ -35,7 +35,7 @@ std::string HotSyncLogFile(std::string_view hotSyncDir,
                            std::string_view user);  // Users/<user>/HotSync.log
 std::string HandheldFolder(std::string_view hotSyncDir,
                            std::string_view user);  // Handhelds/<user>/
-// Held (flock) by `hotsync sync` for the length of one HotSync of the user.
+// Held (a platform::FileLock) by `hotsync sync` for the length of one HotSync of the user.
 std::string SyncLockFile(std::string_view hotSyncDir,
                          std::string_view user);  // Users/<user>/.hotsync.lock
 // Written by the background manager (`hotsync run`) while it runs: its process id.
