@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
 
 #include "platform/StringFormat.h"
 
@@ -15,7 +17,7 @@ TextReader::~TextReader() { Close(); }
 
 bool TextReader::Open(const std::string& path, Links links) {
   Close();
-  bytesRead_ = 0;
+  bytesFetched_ = 0;
   error_ = 0;
   // An empty path is what a join gives that did not fit in a path.
   if (path.empty()) {
@@ -42,64 +44,91 @@ bool TextReader::Open(const std::string& path, Links links) {
   } else if (::fcntl(descriptor, F_SETFL, O_RDONLY) != 0) {
     error_ = errno;
   } else {
-    file_ = ::fdopen(descriptor, "rb");
-    if (file_ != nullptr) return true;
-    error_ = errno;
+    descriptor_ = descriptor;
+    if (buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kReadSize);
+    begin_ = end_ = 0;
+    return true;
   }
   ::close(descriptor);
   return false;
 }
 
 void TextReader::Close() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
+  if (descriptor_ >= 0) {
+    ::close(descriptor_);
+    descriptor_ = -1;
   }
+  begin_ = end_ = 0;
 }
 
-int TextReader::Next() {
-  if (bytesRead_ >= kFileSizeLimit) {
+bool TextReader::Fill() {
+  if (begin_ < end_) return true;
+  if (descriptor_ < 0) return false;
+  if (bytesFetched_ >= kFileSizeLimit) {
     if (error_ == 0) error_ = EFBIG;
-    return EOF;
+    return false;
   }
-  const int c = std::getc(file_);
-  if (c == EOF) {
-    if (std::ferror(file_) && error_ == 0) error_ = errno != 0 ? errno : EIO;
-    return EOF;
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uintmax_t>(kReadSize, kFileSizeLimit - bytesFetched_));
+  ssize_t got;
+  do {
+    got = ::read(descriptor_, buffer_.get(), wanted);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    if (got < 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return false;
   }
-  ++bytesRead_;
-  if (c != '\r') return c;
-  // CR LF, and a lone CR, end a line.
-  const int following = std::getc(file_);
-  if (following == '\n') {
-    ++bytesRead_;
-  } else if (following != EOF) {
-    std::ungetc(following, file_);
+  begin_ = 0;
+  end_ = static_cast<std::size_t>(got);
+  bytesFetched_ += end_;
+  return true;
+}
+
+template <typename Append>
+bool TextReader::TakeLine(std::size_t room, Append append) {
+  while (room > 0 && Fill()) {
+    const char* const start = buffer_.get() + begin_;
+    const std::size_t span = std::min(room, end_ - begin_);
+    std::size_t length = 0;
+    while (length < span && start[length] != '\n' && start[length] != '\r') ++length;
+    append(start, length);
+    begin_ += length;
+    room -= length;
+    if (length == span) continue;
+    // CR LF, LF and a lone CR each end a line, as one line feed.
+    const bool carriageReturn = start[length] == '\r';
+    ++begin_;
+    if (carriageReturn && Fill() && buffer_[begin_] == '\n') ++begin_;
+    append("\n", 1);
+    return true;
   }
-  return '\n';
+  return false;
 }
 
 bool TextReader::ReadLine(char* buffer, std::size_t size) {
-  if (file_ == nullptr || size == 0) return false;
+  if (descriptor_ < 0 || size == 0) return false;
   std::size_t length = 0;
-  while (length + 1 < size) {
-    const int c = Next();
-    if (c == EOF) break;
-    buffer[length++] = static_cast<char>(c);
-    if (c == '\n') break;
-  }
+  TakeLine(size - 1, [&](const char* bytes, std::size_t count) {
+    std::memcpy(buffer + length, bytes, count);
+    length += count;
+  });
   buffer[length] = '\0';
   return length > 0;
 }
 
 bool TextReader::ReadWholeLine(std::string& line) {
   line.clear();
-  if (file_ == nullptr) return false;
+  if (descriptor_ < 0) return false;
   bool readAny = false;
-  for (int c = Next(); c != EOF; c = Next()) {
-    readAny = true;
-    if (line.size() < kWholeLineLimit) line.push_back(static_cast<char>(c));
-    if (c == '\n') break;
+  const bool ended = TakeLine(kWholeLineLimit, [&](const char* bytes, std::size_t count) {
+    readAny = readAny || count > 0;
+    line.append(bytes, count);
+  });
+  if (!ended && line.size() >= kWholeLineLimit) {
+    // The rest of a longer line is read and dropped.
+    const auto drop = [](const char*, std::size_t) {};
+    while (!TakeLine(kWholeLineLimit, drop) && Fill()) {
+    }
   }
   return readAny;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@ class TextReader {
   // The largest file read. A bigger one, or one that grows past it while it is read, does not
   // count as read: no PC file comes near it, and reading on would take for ever.
   static constexpr std::uintmax_t kFileSizeLimit = 64 * 1024 * 1024;
+  // What one read of the file brings in: lines of the PC files are short, so many at once.
+  static constexpr std::size_t kReadSize = 64 * 1024;
 
   TextReader() = default;
   ~TextReader();
@@ -35,7 +38,7 @@ class TextReader {
   // False with Error() saying why.
   bool Open(const std::string& path, Links links = Links::kFollow);
   void Close();
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return descriptor_ >= 0; }
 
   // fgets with a buffer of size bytes: at most size - 1 characters, up to and including a line
   // feed, always terminated. A longer line is read in pieces. False at the end of the file.
@@ -52,10 +55,19 @@ class TextReader {
   bool IsMissing() const { return error_ == ENOENT || error_ == ENOTDIR; }
 
  private:
-  int Next();
+  // Brings the next bytes of the file into the buffer; false at the end of the file, after a
+  // failed read or at the size limit (Error() tells them apart).
+  bool Fill();
+  // Moves the next line of the buffer, up to `room` characters of it, onto the end of `line`,
+  // its line end folded into one line feed; answers whether the line ended.
+  template <typename Append>
+  bool TakeLine(std::size_t room, Append append);
 
-  std::FILE* file_ = nullptr;
-  std::uintmax_t bytesRead_ = 0;
+  int descriptor_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t begin_ = 0;  // the buffer's bytes not yet taken are [begin_, end_)
+  std::size_t end_ = 0;
+  std::uintmax_t bytesFetched_ = 0;
   int error_ = 0;
 };
 

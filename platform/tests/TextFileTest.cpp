@@ -153,6 +153,44 @@ TEST_F(TextFileTest, WholeLinesComeWholeUpToTheLimit) {
                                 "after\n", "last"}));
 }
 
+// A file far bigger than one read of the reader, with lines of many lengths and every line end,
+// and line ends just at the ends of reads (a CR LF split between two).
+TEST_F(TextFileTest, LinesAcrossTheReadersReadsComeBackWhole) {
+  std::string onDisk;
+  std::vector<std::string> lines;
+  std::uint32_t state = 12345;
+  const auto next = [&state](std::uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % bound;
+  };
+  // The first read ends between a CR and its LF, the second just after a lone CR.
+  const std::size_t read = TextReader::kReadSize;
+  onDisk = std::string(read - 1, 'x') + "\r\n" + std::string(read - 2, 'y') + "\r";
+  lines = {std::string(read - 1, 'x') + "\n", std::string(read - 2, 'y') + "\n"};
+  const std::string ends[] = {"\r\n", "\n", "\r"};
+  bool afterLoneCr = true;
+  while (onDisk.size() < 400 * 1024) {
+    std::string text(next(300), 'a');
+    for (char& c : text) c = static_cast<char>('a' + next(26));
+    // After a lone CR an empty line ending in LF would make a CR LF of the two.
+    if (afterLoneCr && text.empty()) text = "z";
+    const std::string& end = ends[next(3)];
+    afterLoneCr = end == "\r";
+    onDisk += text + end;
+    lines.push_back(text + "\n");
+  }
+  onDisk += "tail";
+  lines.push_back("tail");
+  WriteFile("big.txt", onDisk);
+
+  EXPECT_EQ(ReadWholeLines("big.txt"), lines);
+  // Pieces of 7 bytes at most: each line in pieces, its line end in the last.
+  std::vector<std::string> pieces;
+  for (const std::string& line : lines)
+    for (std::size_t at = 0; at < line.size(); at += 6) pieces.push_back(line.substr(at, 6));
+  EXPECT_EQ(ReadPieces("big.txt", 7), pieces);
+}
+
 // Only a regular file is read, so that nothing put in a file's place (a pipe, a device, a
 // folder) can block or hold the reader; a symbolic link only when it is followed. The reader
 // tells a missing file from one that is there but cannot be read.
