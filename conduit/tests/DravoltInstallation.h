@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstring>
@@ -14,9 +13,9 @@
 #include <vector>
 
 #include "palm/pdb/PdbFile.h"
+#include "palm/tests/HotSyncInstallation.h"
 #include "platform/ByteOrder.h"
 #include "platform/tests/ChildProcess.h"
-#include "platform/tests/Sandbox.h"
 #include "platform/tests/TextLines.h"
 #include "stockdata/PackedDate.h"
 
@@ -48,44 +47,17 @@ inline std::string DateNumber(unsigned year, unsigned month, unsigned day) {
   return std::to_string(stockdata::MakePackedDate(year - 1904, month, day));
 }
 
-class DravoltInstallation : public testsupport::Sandbox {
+class DravoltInstallation : public hotsynctest::HotSyncInstallation {
  protected:
+  // The programs find the installation through the location hotsync install recorded.
+  DravoltInstallation() : HotSyncInstallation({.named = false}) {}
+
   void SetUp() override {
-    Sandbox::SetUp();
-    ASSERT_EQ(mkdir(PathOf("home").c_str(), 0755), 0);
-    const ProgramRun installed = Run({HOTSYNC_PROGRAM, "install", PathOf("H")});
-    ASSERT_EQ(installed.status, 0) << Describe(installed);
+    HotSyncInstallation::SetUp();
+    if (HasFatalFailure()) return;
     Hotsync({"user", "add", "Alice"});
     Hotsync({"conduit", "add", "QVMZ", DRAVOLT_CONDUIT, "--directory", "Pellor"});
     PointHostsAt(kNowhere);
-  }
-
-  // Port 1 of loopback: every request is refused at once.
-  static constexpr const char* kNowhere = "127.0.0.1:1";
-
-  // The three Internet services at this host ("127.0.0.1:PORT").
-  void PointHostsAt(const std::string& host) {
-    for (const char* name : {"QuoteHost", "SplitHost", "FundamentalsHost"}) {
-      Hotsync({"set", "QVMZ", name, host});
-    }
-  }
-
-  // The programs get a home of their own, so the recorded installation stays in the sandbox.
-  std::vector<std::string> Environment() const {
-    return testsupport::SandboxedEnvironment(PathOf("home"), {"PALM_HOTSYNC_DIR=", "PELLOR_UI"},
-                                             extraEnvironment_);
-  }
-
-  ProgramRun Run(const std::vector<std::string>& arguments) {
-    const std::vector<std::string> environment = Environment();
-    return testsupport::RunProgram(arguments, &environment,
-                                   PathOf("run-" + std::to_string(++runs_)));
-  }
-
-  void Hotsync(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), PathOf("H/hotsync"));
-    const ProgramRun run = Run(arguments);
-    ASSERT_EQ(run.status, 0) << Describe(run);
   }
 
   void Handheld(std::vector<std::string> arguments) {
@@ -151,9 +123,6 @@ class DravoltInstallation : public testsupport::Sandbox {
     }
     return result;
   }
-
-  std::vector<std::string> extraEnvironment_;
-  int runs_ = 0;
 };
 
 }  // namespace dravolt::testing

@@ -89,27 +89,6 @@ const palm::PdbRecord* RecordOf(const palm::PdbDatabase& database, const std::st
 
 class DravoltPricesTest : public DravoltInstallation {
  protected:
-  void TearDown() override {
-    market_.reset();
-    DravoltInstallation::TearDown();
-  }
-
-  void StartMarket(const std::string& rules = "") {
-    market_.reset();
-    std::vector<std::string> arguments = {"--quiet", "--log", PathOf("market.log")};
-    if (!rules.empty()) {
-      WriteFile("rules.txt", rules);
-      arguments.insert(arguments.end(), {"--rules", PathOf("rules.txt")});
-    }
-    market_ = std::make_unique<markettest::MarketProcess>(arguments, PathOf("market.err"));
-    ASSERT_NE(market_->Port(), 0) << ReadFile("market.err");
-    PointHostsAt("127.0.0.1:" + std::to_string(market_->Port()));
-  }
-
-  int Requests() {
-    return Exists("market.log") ? static_cast<int>(Lines(ReadFile("market.log"), "\n").size()) : 0;
-  }
-
   void UseProxy(int port) {
     Hotsync({"set", "QVMZ", "ProxyServer", "127.0.0.1"});
     Hotsync({"set", "--dword", "QVMZ", "ProxyPort", std::to_string(port)});
@@ -117,8 +96,6 @@ class DravoltPricesTest : public DravoltInstallation {
   }
 
   std::string CacheFile(const std::string& name) { return ReadFile("H/PellorTemp/" + name); }
-
-  std::unique_ptr<markettest::MarketProcess> market_;
 };
 
 // The handheld charts the upload window of each stock, oldest first, with the prices of the
@@ -220,7 +197,7 @@ TEST_F(DravoltPricesTest, TheHandheldGetsTheBarsAndIndicatorsOfTheServedTables) 
   }
 
   // Within twelve hours every cache file is fresh: the next HotSync asks the market nothing.
-  const int requests = Requests();
+  const std::vector<std::string> requests = Requests();
   Sync();
   EXPECT_EQ(Requests(), requests);
   EXPECT_EQ(BarsOf(*RecordOf(Database("daily"), "IBM")).size(),

@@ -15,13 +15,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "palm/pdb/PdbFile.h"
+#include "palm/tests/HotSyncInstallation.h"
 #include "platform/FileLock.h"
 #include "platform/tests/ChildProcess.h"
 #include "platform/tests/RealTime.h"
-#include "platform/tests/Sandbox.h"
 #include "platform/tests/ScopedEnvironment.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Ui.h"
@@ -74,16 +75,18 @@ class SyncUnderWay {
   platform::FileLock lock_;
 };
 
-class SetupInstallation : public testsupport::Sandbox {
+class SetupInstallation : public hotsynctest::HotSyncInstallation {
  protected:
+  // setup proposes the proxy of the environment, so the programs get none but a test's own.
+  SetupInstallation()
+      : HotSyncInstallation(
+            {.cleared = {"PALM_HOTSYNC_DIR=", "PELLOR_UI", "http_proxy=", "HTTP_PROXY="},
+             .inProcess = true}) {}
+
   void SetUp() override {
-    Sandbox::SetUp();
     ui::driver::Reset();
-    ASSERT_EQ(::mkdir(PathOf("home").c_str(), 0755), 0);
-    const ProgramRun installed = Run({HOTSYNC_PROGRAM, "install", PathOf("H")});
-    ASSERT_EQ(installed.status, 0) << Describe(installed);
-    hotSyncDir_.Set(PathOf("H").c_str());
-    configHome_.Set(PathOf("home/.config").c_str());
+    HotSyncInstallation::SetUp();
+    if (HasFatalFailure()) return;
     MakeSetupFolder("package/");
   }
 
@@ -91,7 +94,7 @@ class SetupInstallation : public testsupport::Sandbox {
     if (wizard_.joinable()) EndWizard();
     if (Exists("H/hotsync.pid")) Run({PathOf("H/hotsync"), "stop"});
     ui::driver::Reset();
-    Sandbox::TearDown();
+    HotSyncInstallation::TearDown();
   }
 
   // The build's files under their installed names (links), placeholders for the handheld files.
@@ -109,24 +112,10 @@ class SetupInstallation : public testsupport::Sandbox {
     }
   }
 
-  std::vector<std::string> Environment() const {
-    return testsupport::SandboxedEnvironment(
-        PathOf("home"), {"PALM_HOTSYNC_DIR=", "PELLOR_UI", "http_proxy=", "HTTP_PROXY="},
-        {"PALM_HOTSYNC_DIR=" + PathOf("H")});
-  }
-
-  ProgramRun Run(const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> environment = Environment();
-    environment.insert(environment.end(), extra.begin(), extra.end());
-    return testsupport::RunProgram(arguments, &environment,
-                                   PathOf("run-" + std::to_string(++runs_)));
-  }
-
-  // hotsync with these arguments; its standard output.
+  // hotsync with these arguments; its standard output. A failure is not a fatal one here: the
+  // test goes on to check what it can.
   std::string Hotsync(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), PathOf("H/hotsync"));
-    const ProgramRun run = Run(arguments);
+    const ProgramRun run = RunHotsync(std::move(arguments));
     EXPECT_EQ(run.status, 0) << Describe(run);
     return run.out;
   }
@@ -183,13 +172,10 @@ class SetupInstallation : public testsupport::Sandbox {
     return Eventually([this] { return wizardDone_.load(); });
   }
 
-  testsupport::ScopedVariable hotSyncDir_{"PALM_HOTSYNC_DIR", nullptr};
-  testsupport::ScopedVariable configHome_{"XDG_CONFIG_HOME", nullptr};
   testsupport::ScopedVariable lowerProxy_{"http_proxy", nullptr};
   testsupport::ScopedVariable upperProxy_{"HTTP_PROXY", nullptr};
   std::thread wizard_;
   std::atomic<bool> wizardDone_{false};
-  int runs_ = 0;
 };
 
 }  // namespace setup::testing
