@@ -169,13 +169,14 @@ ui::DialogTemplate WizardWindowTemplate(const ui::DialogTemplate& page) {
   window.caption = kSetupCaption;
   window.style = kWizardStyle;
   window.height = kButtonsAt + 14 + 7;
-  // Finish takes the place of Next on the page that shows it. None is the default button: Enter
+  // The buttons end 7 units short of the right edge, as the page's own controls do. Finish takes
+  // the place of Next on the page that shows it. None is the default button: Enter
   // comes as id 1, and the wizard presses Finish or Next, whichever is shown.
-  window.items.push_back({ItemKind::kPushButton, kBackButton, "< Back", 81, kButtonsAt, 50, 14});
-  window.items.push_back({ItemKind::kPushButton, kNextButton, "Next >", 131, kButtonsAt, 50, 14});
+  window.items.push_back({ItemKind::kPushButton, kBackButton, "< Back", 74, kButtonsAt, 50, 14});
+  window.items.push_back({ItemKind::kPushButton, kNextButton, "Next >", 124, kButtonsAt, 50, 14});
   window.items.push_back(
-      {ItemKind::kPushButton, kFinishButton, "Finish", 131, kButtonsAt, 50, 14, ui::kItemDisabled});
-  window.items.push_back({ItemKind::kPushButton, ui::kIdCancel, "Cancel", 185, kButtonsAt, 50, 14});
+      {ItemKind::kPushButton, kFinishButton, "Finish", 124, kButtonsAt, 50, 14, ui::kItemDisabled});
+  window.items.push_back({ItemKind::kPushButton, ui::kIdCancel, "Cancel", 178, kButtonsAt, 50, 14});
   return window;
 }
 
