@@ -98,6 +98,7 @@ std::intptr_t AcceleratorDialog::Handle(ui::Message message, int item) {
 }
 
 void AcceleratorDialog::OpenWindow() {
+  ui::AppendWindowMenuItem(window_, kAboutCommand, kAboutMenuText);
   ui::SetTimer(window_, kScheduleTimer, kScheduleTickMs);
   lastTick_ = platform::CurrentClock().Now();
   std::uint32_t stored = kDefaultDownloadTime;

@@ -1,6 +1,5 @@
 #include "conduit/Downloads.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <system_error>
@@ -13,6 +12,7 @@
 #include "palm/SyncManager.h"
 #include "platform/Clock.h"
 #include "platform/FixedText.h"
+#include "platform/ui/Ui.h"
 #include "stockdata/Indicators.h"
 #include "stockdata/MarketHosts.h"
 #include "stockdata/PriceCache.h"
@@ -97,7 +97,9 @@ class Downloader {
 };
 
 // The worker's end, which the keep-alive loop waits for between two exchanges with the handheld,
-// so the HotSync goes on as soon as the downloads are done rather than after a whole pause.
+// so the HotSync goes on as soon as the downloads are done rather than after a whole pause. The
+// pause also ends when one of the worker's calls waits for this thread to show the progress
+// window (real windows), so the loop yields at once and each stock does not cost a pause.
 class WorkerEnd {
  public:
   void Signal() {
@@ -105,26 +107,28 @@ class WorkerEnd {
       std::lock_guard lock(mutex_);
       ended_ = true;
     }
-    endedSignal_.notify_all();
+    endedSignal_.NotifyAll();
   }
 
-  // True once the worker has ended. Waits at most the pause: for real on the system clock, or
-  // by the clock's own sleep on a test clock, which moves time at once.
+  // True once the worker has ended. Waits at most the pause on the clock in force; a test clock
+  // is moved on by the pause at once, as its own sleep does.
   bool WaitFor(platform::Milliseconds pause) {
+    platform::Clock& clock = platform::CurrentClock();
     std::unique_lock lock(mutex_);
-    if (ended_) return true;
+    const auto ended = [this] { return ended_; };
     if (platform::SystemClockInForce()) {
-      return endedSignal_.wait_for(lock, pause, [this] { return ended_; });
+      return ui::MsgWaitUntil(lock, endedSignal_, platform::Deadline(pause, clock).When(), ended);
     }
+    if (ui::MsgWaitUntil(lock, endedSignal_, clock.SteadyNow(), ended)) return true;
     lock.unlock();
-    platform::CurrentClock().Sleep(pause);
+    clock.Sleep(pause);
     lock.lock();
     return ended_;
   }
 
  private:
   std::mutex mutex_;
-  std::condition_variable endedSignal_;
+  platform::Signal endedSignal_;
   bool ended_ = false;
 };
 

@@ -171,6 +171,24 @@ TEST_F(AcceleratorWindowTest, TheTimeIsEnteredWithSetOrEnterAndStoredOnExit) {
   EXPECT_EQ(ui::driver::ItemText(window_, kTimeEdit), "7:45");
 }
 
+// String 101 is the window menu's item; choosing it opens the About box over the window.
+TEST_F(AcceleratorWindowTest, TheWindowMenuItemOpensTheAboutBox) {
+  OpenWindow();
+  bool aboutShown = false;
+  ui::driver::SetWatcher([&aboutShown] {
+    const ui::WindowHandle about = ui::driver::FindDialog(kAboutDialog);
+    if (about == nullptr || aboutShown) return;
+    aboutShown = true;
+    ui::driver::PressEnter(about);  // its OK
+  });
+  ASSERT_TRUE(ui::driver::ChooseMenuItem(window_, kAboutCommand));
+  ui::PumpMessages();
+  ui::driver::SetWatcher(nullptr);
+  EXPECT_TRUE(aboutShown);
+  EXPECT_EQ(ui::driver::FindDialog(kAboutDialog), nullptr);
+  EXPECT_TRUE(ui::driver::IsVisible(window_));
+}
+
 TEST_F(AcceleratorWindowTest, EscapeStoresTheTimeEvenUnchanged) {
   OpenWindow();
   ui::driver::PressEscape(window_);

@@ -61,6 +61,10 @@ void PressEnter(WindowHandle window) { Queue({.window = window, .kind = InputKin
 void PressEscape(WindowHandle window) { Queue({.window = window, .kind = InputKind::kEscape}); }
 void Close(WindowHandle window) { Queue({.window = window, .kind = InputKind::kClose}); }
 
+bool ChooseMenuItem(WindowHandle window, int command) {
+  return Queue({.window = window, .kind = InputKind::kMenu, .item = command});
+}
+
 bool IsVisible(WindowHandle window) {
   Lock lock = LockModel();
   const detail::WindowState* state = TheModel().Find(window);

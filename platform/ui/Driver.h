@@ -26,6 +26,9 @@ bool SetChecked(WindowHandle window, int item, bool checked);
 void PressEnter(WindowHandle window);   // the default button
 void PressEscape(WindowHandle window);  // id 2
 void Close(WindowHandle window);        // the close box
+// Chooses an item of the window's menu (AppendWindowMenuItem); false when it has none with that
+// command.
+bool ChooseMenuItem(WindowHandle window, int command);
 
 // What a user sees.
 bool IsVisible(WindowHandle window);

@@ -118,6 +118,11 @@ void Deliver(Lock& lock, const Input& input) {
     case InputKind::kEscape:
       KeyCommand(lock, input.window, kIdCancel);
       break;
+    case InputKind::kMenu:
+      lock.unlock();
+      detail::CallProcedure(input.window, Message::kCommand, input.item);
+      lock.lock();
+      break;
     case InputKind::kClose: {
       lock.unlock();
       const std::intptr_t handled = detail::CallProcedure(input.window, Message::kClose, 0);
@@ -216,12 +221,24 @@ bool CanBeAnswered(Model& model, std::thread::id self) {
   return NextTimer(model, self).has_value();
 }
 
+// How often a modal loop of the main thread looks for the toolkit's events while real windows
+// are shown (they wake nothing of the model's).
+constexpr std::chrono::milliseconds kToolkitPoll(15);
+
 void RunModalLoop(WindowHandle handle, detail::ModalState& modal) {
   Lock lock = LockModel();
   Model& model = TheModel();
   const std::thread::id self = std::this_thread::get_id();
+  const bool toolkit = presenter::OnToolkitThread();
   bool escaped = false;
   for (;;) {
+    if (toolkit) {
+      // A person's clicks become input, other threads' calls are served, the widgets catch up.
+      lock.unlock();
+      presenter::Pump();
+      presenter::Refresh();
+      lock.lock();
+    }
     detail::AdvanceScript(model);
     WindowState* window = model.Find(handle);
     if (window == nullptr || window->destroying || modal.ended) return;
@@ -251,6 +268,18 @@ void RunModalLoop(WindowHandle handle, detail::ModalState& modal) {
     // due on the wall time, so the wait lasts as long on the steady time; a test clock that is
     // moved or set wakes it to look again.
     platform::Clock& clock = platform::CurrentClock();
+    if (toolkit) {
+      // Real time: the toolkit's events come whatever clock the program has in force. A timer
+      // due on a test clock is looked at again after each poll.
+      platform::Clock& real = platform::RealClock();
+      platform::SteadyTime until = platform::Deadline(kToolkitPoll, real).When();
+      if (const std::optional<platform::TimePoint> timer = NextTimer(model, self);
+          timer && platform::SystemClockInForce()) {
+        until = std::min(until, platform::Deadline(*timer - clock.Now(), real).When());
+      }
+      platform::WaitForWake(real, lock, model.changed, until);
+      continue;
+    }
     platform::SteadyTime until = platform::SteadyTime::max();
     if (const std::optional<platform::TimePoint> timer = NextTimer(model, self)) {
       until = platform::Deadline(*timer - clock.Now()).When();
@@ -286,6 +315,13 @@ bool QueueInput(Model& model, Input input) {
         return false;
       }
       break;
+    case InputKind::kMenu:
+      if (std::none_of(
+              window->menu.begin(), window->menu.end(),
+              [&input](const detail::MenuItem& entry) { return entry.command == input.item; })) {
+        return false;
+      }
+      break;
     case InputKind::kEnter:
     case InputKind::kEscape:
     case InputKind::kClose:
@@ -300,6 +336,8 @@ bool QueueInput(Model& model, Input input) {
 }  // namespace detail
 
 void PumpMessages() {
+  const bool toolkit = presenter::OnToolkitThread();
+  if (toolkit) presenter::Pump();
   Lock lock = LockModel();
   Model& model = TheModel();
   detail::AdvanceScript(model);
@@ -311,6 +349,19 @@ void PumpMessages() {
   const platform::TimePoint now = platform::CurrentClock().Now();
   while (DeliverTimer(lock, now)) {
   }
+  lock.unlock();
+  if (toolkit) presenter::Refresh();
+}
+
+bool MsgWaitUntil(std::unique_lock<std::mutex>& lock, platform::Signal& signal,
+                  platform::SteadyTime deadline, const platform::Condition& ready) {
+  platform::Clock& clock = platform::CurrentClock();
+  if (!presenter::OnToolkitThread()) return clock.WaitUntil(lock, signal, deadline, ready);
+  // Woken when a call starts waiting, so the wait sees it at once.
+  const presenter::CallListener listener(signal);
+  clock.WaitUntil(lock, signal, deadline,
+                  [&ready] { return ready() || presenter::CallsWaiting(); });
+  return ready();
 }
 
 std::intptr_t DialogBox(const DialogTemplate& dialog, WindowHandle parent,
@@ -336,7 +387,7 @@ void EndDialog(WindowHandle handle, std::intptr_t result) {
     window->modal->result = result;
   }
   window->visible = false;
-  Commit(lock);
+  detail::CommitShown(lock, handle);
 }
 
 void SetTimer(WindowHandle handle, int timer, std::uint32_t intervalMs) {

@@ -7,17 +7,24 @@
 // through ui/Driver.h; a script named in PELLOR_UI_SCRIPT drives whole programs from outside.
 // On a terminal a modeless window with a progress bar is drawn as one line on standard error,
 // Ctrl-C presses its Cancel button (id 2), and message boxes are printed.
+// With a display (and -DPELLOR_WX=ON) the model's windows are also shown by wxWidgets on the
+// program's main thread (platform/ui/wx).
 //
 // Threads: every call may come from any thread (a worker updates the progress window while its
 // owner yields). Input for a window (script actions, Ctrl-C, timers) reaches its procedure only
 // on the thread that created it, inside PumpMessages or DialogBox; creation, destruction and
-// SendCommand run the procedure on the calling thread.
+// SendCommand run the procedure on the calling thread. With real windows the toolkit runs on the
+// program's main thread: another thread's change to a window of the main thread returns once the
+// main thread has shown it, and its message boxes, bell and busy cursor are run there, waited for
+// as a Win32 SendMessage is; the main thread serves them inside PumpMessages and DialogBox.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "platform/Clock.h"
 #include "platform/ui/DialogTemplate.h"
 
 namespace ui {
@@ -85,6 +92,11 @@ int ListLineCount(WindowHandle window, int item);
 void SetTimer(WindowHandle window, int timer, std::uint32_t intervalMs);
 void KillTimer(WindowHandle window, int timer);
 
+// Appends an item to the window's menu (AppendMenu on its system menu): choosing it sends
+// kCommand with the command as its item. Real windows offer the menu on a right click in the
+// window, as GTK leaves the window manager's own menu out of a program's reach.
+void AppendWindowMenuItem(WindowHandle window, int command, std::string_view text);
+
 // Message boxes. Flags choose the buttons; the answer is the id of the button chosen. Unattended,
 // a box takes its default button: the first, or the second with kMessageDefaultButton2.
 inline constexpr std::uint32_t kMessageOk = 0x0;
@@ -108,6 +120,13 @@ void SetBusyCursor(bool busy);
 // Delivers what is waiting for the windows of the calling thread: script actions, a Ctrl-C,
 // timers that ran out. The HotSync Manager calls it whenever a conduit yields.
 void PumpMessages();
+
+// Waits, lock released, as the clock in force's WaitUntil does, and also ends as soon as a call
+// of another thread waits for this thread to serve it (MsgWaitForMultipleObjects waking for a
+// sent message), so that the caller can pump at once. Answers ready() as it last stood, lock
+// held. Headless, or on a thread other than the main one, no call ever waits for it.
+bool MsgWaitUntil(std::unique_lock<std::mutex>& lock, platform::Signal& signal,
+                  platform::SteadyTime deadline, const platform::Condition& ready);
 
 // Sends a button press to a window at once, on the calling thread (SendMessage of WM_COMMAND).
 std::intptr_t SendCommand(WindowHandle window, int item);

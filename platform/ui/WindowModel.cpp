@@ -2,6 +2,7 @@
 
 #include "platform/ui/Console.h"
 #include "platform/ui/Interrupt.h"
+#include "platform/ui/wx/Presenter.h"
 
 namespace ui::detail {
 
@@ -95,12 +96,24 @@ Lock LockModel() { return Lock(TheModel().mutex); }
 
 void Commit(Lock& lock) {
   Model& model = TheModel();
+  ++model.revision;
   AdvanceScript(model);
   UpdateTerminal(model);
   model.changed.NotifyAll();
   const std::shared_ptr<const driver::Watcher> watcher = model.watcher;
   lock.unlock();
   RunWatcher(watcher);
+}
+
+void CommitShown(Lock& lock, WindowHandle handle) {
+  Model& model = TheModel();
+  const WindowState* window = model.Find(handle);
+  const bool wait = window != nullptr && presenter::MustWaitFor(window->owner);
+  const std::uint64_t revision = model.revision + 1;  // what Commit makes of it
+  Commit(lock);
+  if (wait) presenter::AwaitShown(handle, revision);
+  // The main thread's own change shows at once: it may go off to wait for something next.
+  presenter::ShowChange();
 }
 
 std::intptr_t CallProcedure(WindowHandle handle, Message message, int item) {

@@ -53,6 +53,12 @@ struct TimerState {
   platform::TimePoint due;
 };
 
+// An item appended to a window's menu: choosing it sends the command.
+struct MenuItem {
+  int command = 0;
+  std::string text;
+};
+
 struct WindowState {
   WindowHandle handle = nullptr;
   int dialogId = 0;
@@ -69,6 +75,7 @@ struct WindowState {
   ModalState* modal = nullptr;
   std::vector<ItemState> items;
   std::vector<TimerState> timers;
+  std::vector<MenuItem> menu;
 
   // The first item of that id, or null.
   ItemState* Item(int id);
@@ -77,12 +84,12 @@ struct WindowState {
 };
 
 // Input a user gives, queued for the window's thread.
-enum class InputKind { kPress, kType, kSetChecked, kEnter, kEscape, kClose };
+enum class InputKind { kPress, kType, kSetChecked, kEnter, kEscape, kClose, kMenu };
 struct Input {
   std::uint64_t sequence = 0;
   WindowHandle window = nullptr;
   InputKind kind = InputKind::kPress;
-  int item = 0;
+  int item = 0;  // the command of a menu choice
   std::string text{};
   bool checked = false;
 };
@@ -91,6 +98,8 @@ struct Model {
   std::mutex mutex;
   // Notified on every change and every queued input; modal loops and WaitForDialog wait on it.
   platform::Signal changed;
+  // Counts the commits: real windows show a state up to one of them.
+  std::uint64_t revision = 0;
 
   std::map<std::uintptr_t, std::unique_ptr<WindowState>> windows;  // by handle, so by age
   std::uintptr_t lastHandle = 0;
@@ -123,6 +132,10 @@ Lock LockModel();
 // every waiter; then unlocks and runs the watcher on this thread. The lock is released after.
 void Commit(Lock& lock);
 
+// Commit after a change to a window that a person may be looking at: with real windows, a call
+// from another thread returns once the main thread has shown the change (as SendMessage waits).
+void CommitShown(Lock& lock, WindowHandle window);
+
 // Calls a window's procedure on this thread, without the lock; 0 for a window that is gone.
 std::intptr_t CallProcedure(WindowHandle window, Message message, int item);
 
@@ -141,7 +154,7 @@ void ChangeItem(WindowHandle handle, int id, Change change) {
   Lock lock = LockModel();
   WindowState* window = TheModel().Find(handle);
   ItemState* item = window == nullptr ? nullptr : window->Item(id);
-  if (item != nullptr && change(*item)) Commit(lock);
+  if (item != nullptr && change(*item)) CommitShown(lock, handle);
 }
 
 // Reads one item under the lock; missing when the window or the item is not there.

@@ -76,7 +76,9 @@ WindowHandle CreateFromTemplate(const DialogTemplate& dialog, WindowHandle paren
                           created->ItemOfKind(ItemKind::kProgressBar, 0) != nullptr &&
                           ConsoleIsTerminal();
   }
+  const bool visible = created->visible;
   Commit(lock);
+  if (visible) presenter::ShowAtOnce(handle);
   return handle;
 }
 
@@ -108,6 +110,7 @@ void DestroyWindow(WindowHandle handle) {
   std::erase_if(model.inputs,
                 [handle](const detail::Input& input) { return input.window == handle; });
   Commit(lock);
+  presenter::ShowChange();  // gone from the screen at once, as the model's window is
 }
 
 bool IsWindow(WindowHandle handle) {
@@ -217,6 +220,14 @@ void AddListLine(WindowHandle handle, int item, std::string_view line) {
 int ListLineCount(WindowHandle handle, int item) {
   return detail::ReadItem(
       handle, item, 0, [](const ItemState& state) { return static_cast<int>(state.lines.size()); });
+}
+
+void AppendWindowMenuItem(WindowHandle handle, int command, std::string_view text) {
+  Lock lock = LockModel();
+  WindowState* window = TheModel().Find(handle);
+  if (window == nullptr) return;
+  window->menu.push_back({command, std::string(text)});
+  detail::CommitShown(lock, handle);
 }
 
 void PrintOutput(std::string_view text) { detail::ConsoleOutput(text); }

@@ -1,4 +1,6 @@
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,6 +167,59 @@ TEST_F(InputTest, ClicksTypingAndSentCommandsAsAUserMakesThem) {
   EnableItem(window, kIdOk, false);
   EXPECT_EQ(SendCommand(window, kIdOk), 2);
   EXPECT_EQ(recorder.Commands().back(), kIdOk);
+  DestroyWindow(window);
+}
+
+// An item appended to the window's menu sends its command when chosen, on the window's thread.
+TEST_F(InputTest, AWindowMenuItemSendsItsCommandWhenChosen) {
+  Recorder recorder;
+  const WindowHandle window =
+      CreateDialogWindow(ProgressTemplate(), nullptr, Recorder::Procedure, &recorder);
+  EXPECT_FALSE(driver::ChooseMenuItem(window, 0x10));  // not there yet
+  AppendWindowMenuItem(window, 0x10, "&About Pellor HotSync Accelerator...");
+  EXPECT_TRUE(driver::ChooseMenuItem(window, 0x10));
+  EXPECT_FALSE(driver::ChooseMenuItem(window, 0x20));
+  std::thread([] { PumpMessages(); }).join();
+  EXPECT_TRUE(recorder.Commands().empty());
+  PumpMessages();
+  EXPECT_EQ(recorder.Commands(), std::vector<int>{0x10});
+  DestroyWindow(window);
+  EXPECT_FALSE(driver::ChooseMenuItem(window, 0x10));
+}
+
+// Headless no call ever waits for a thread, so MsgWaitUntil is the clock's own wait: it ends when
+// the condition holds or the clock in force reaches the deadline, and another thread's change to
+// a window does not end it.
+TEST_F(InputTest, MsgWaitUntilWaitsOnTheClockInForce) {
+  platform::TestClock clock(std::chrono::system_clock::time_point(std::chrono::hours(500000)));
+  platform::ScopedClock inForce(clock);
+  const WindowHandle window = CreateDialogWindow(ProgressTemplate(), nullptr, nullptr, nullptr);
+  std::mutex mutex;
+  platform::Signal signal;
+  bool ready = false;
+  const platform::SteadyTime deadline = clock.SteadyNow() + std::chrono::milliseconds(500);
+  std::thread worker([&] {
+    SetItemText(window, 1003, "Downloading data for 'IBM'");  // returns at once headless
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    clock.Advance(std::chrono::milliseconds(500));
+  });
+  std::unique_lock lock(mutex);
+  EXPECT_FALSE(MsgWaitUntil(lock, signal, deadline, [&ready] { return ready; }));
+  lock.unlock();
+  worker.join();
+  EXPECT_EQ(GetItemText(window, 1003), "Downloading data for 'IBM'");
+
+  std::thread notifier([&] {
+    {
+      std::lock_guard guard(mutex);
+      ready = true;
+    }
+    signal.NotifyAll();
+  });
+  lock.lock();
+  EXPECT_TRUE(MsgWaitUntil(lock, signal, platform::SteadyTime::max(), [&ready] { return ready; }));
+  lock.unlock();
+  notifier.join();
   DestroyWindow(window);
 }
 

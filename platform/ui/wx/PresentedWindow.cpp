@@ -6,6 +6,7 @@
 #include <wx/fontenum.h>
 #include <wx/gauge.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
@@ -113,6 +114,13 @@ PresentedWindow::PresentedWindow(wxWindow* parent, WindowHandle handle,
   SetClientSize(wxSize(size.x, size.y));
   Build(dialog);
   wxDialog::Bind(wxEVT_CHAR_HOOK, &PresentedWindow::OnKey, this);
+  // GTK keeps the window manager's menu out of reach: the window's own items come on a right
+  // click anywhere in it (the controls pass the click up).
+  wxDialog::Bind(wxEVT_CONTEXT_MENU, &PresentedWindow::OnContextMenu, this);
+  wxDialog::Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+    painted_ = true;
+    event.Skip();
+  });
   wxDialog::Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
     if (event.CanVeto()) event.Veto();
     driver::Close(handle_);
@@ -283,6 +291,22 @@ void PresentedWindow::OnKey(wxKeyEvent& event) {
   }
 }
 
+void PresentedWindow::OnContextMenu(wxContextMenuEvent& event) {
+  if (menu_.empty()) {
+    event.Skip();
+    return;
+  }
+  wxMenu menu;
+  for (std::size_t i = 0; i < menu_.size(); ++i) {
+    menu.Append(wxID_HIGHEST + 1 + static_cast<int>(i), ToWx(menu_[i].text));
+  }
+  const std::vector<detail::MenuItem> items = menu_;  // the model may change it meanwhile
+  const int chosen = GetPopupMenuSelectionFromUser(menu) - wxID_HIGHEST - 1;
+  if (chosen >= 0 && chosen < static_cast<int>(items.size())) {
+    driver::ChooseMenuItem(handle_, items[chosen].command);
+  }
+}
+
 void PresentedWindow::SetLabel(Control& control, const std::string& text) {
   control.label = text;
   const wxString shown = ToWx(text);
@@ -340,6 +364,7 @@ void PresentedWindow::PresentItem(Control& control, const detail::ItemState& sta
 }
 
 void PresentedWindow::Present(const WindowSnapshot& snapshot) {
+  menu_ = snapshot.menu;
   if (snapshot.caption != caption_) {
     caption_ = snapshot.caption;
     SetTitle(ToWx(caption_));
@@ -371,6 +396,7 @@ void PresentedWindow::Present(const WindowSnapshot& snapshot) {
     }
   }
   if (visible != IsShown()) {
+    painted_ = false;
     Show(visible);
     if (visible) Raise();
   }
@@ -386,6 +412,7 @@ ShownWindow PresentedWindow::Read() const {
   window.hasMinimiseBox = hasMinimiseBox_;
   window.fontFace = GetFont().GetFaceName().utf8_string();
   GetClientSize(&window.clientWidth, &window.clientHeight);
+  for (const detail::MenuItem& entry : menu_) window.menu.push_back(entry.text);
   for (const Control& control : controls_) {
     ShownItem item;
     item.id = control.item.id;

@@ -22,6 +22,7 @@ struct WindowSnapshot {
   bool visible = false;
   bool modal = false;
   std::vector<detail::ItemState> items;
+  std::vector<detail::MenuItem> menu;
 };
 
 class PresentedWindow : public wxDialog {
@@ -32,6 +33,8 @@ class PresentedWindow : public wxDialog {
   void Present(const WindowSnapshot& snapshot);
   ShownWindow Read() const;
   WindowHandle Handle() const { return handle_; }
+  // Whether the window has been drawn since it was last shown.
+  bool Painted() const { return painted_; }
 
  private:
   struct Control {
@@ -51,12 +54,15 @@ class PresentedWindow : public wxDialog {
   void SetLabel(Control& control, const std::string& text);
   void OnTyped(Control& control);
   void OnKey(wxKeyEvent& event);
+  void OnContextMenu(wxContextMenuEvent& event);
 
   WindowHandle handle_;
   std::uint32_t style_;
   std::vector<Control> controls_;
+  std::vector<detail::MenuItem> menu_;  // the window's menu, offered on a right click
   std::string caption_;
   bool placed_ = false;
+  bool painted_ = false;
   bool hasMinimiseBox_ = false;
   bool hasCloseBox_ = false;
   double baseX_ = 6;  // dialog base units of the font, in pixels

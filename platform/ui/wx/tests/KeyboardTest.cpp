@@ -1,54 +1,21 @@
-// Keys pressed on the X server itself, as a person would: they reach the window under the
-// pointer through the toolkit, and from there the model.
+// Keys and clicks given on the X server itself, as a person would: the dialog and the message box
+// run on the main thread, which dispatches the toolkit's events, while a helper thread presses
+// the keys.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-#include <future>
 #include <thread>
 
+#include "accelerator/AcceleratorTemplates.h"
 #include "conduit/ConfigurationDialog.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/wx/Presenter.h"
-
-// Last: Xlib's macros would clash with the names above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "platform/ui/wx/tests/ServerKeys.h"
 
 namespace ui::presenter {
 namespace {
-
-// There is no window manager: the key goes to the topmost window on the screen, given the
-// focus and the pointer as a person's click would.
-void PressKey(KeySym key) {
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  ::Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-  unsigned int count = 0;
-  ::Window top = 0;
-  XWindowAttributes topAttributes{};
-  if (XQueryTree(display, root, &root, &parent, &children, &count) != 0) {
-    for (unsigned int i = 0; i < count; ++i) {  // bottom to top
-      XWindowAttributes attributes;
-      if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-          attributes.map_state == IsViewable && attributes.c_class == InputOutput) {
-        top = children[i];
-        topAttributes = attributes;
-      }
-    }
-    XFree(children);
-  }
-  ASSERT_NE(top, 0u) << "no window on the screen";
-  XSetInputFocus(display, top, RevertToParent, CurrentTime);
-  XTestFakeMotionEvent(display, DefaultScreen(display), topAttributes.x + topAttributes.width / 2,
-                       topAttributes.y + topAttributes.height / 2, CurrentTime);
-  const KeyCode code = XKeysymToKeycode(display, key);
-  XTestFakeKeyEvent(display, code, True, CurrentTime);
-  XTestFakeKeyEvent(display, code, False, CurrentTime);
-  XSync(display, False);
-  XCloseDisplay(display);
-}
 
 std::intptr_t EndsWithItsButton(WindowHandle window, Message message, int item, void*) {
   if (message == Message::kCommand) EndDialog(window, item);
@@ -64,15 +31,25 @@ class KeyboardTest : public ::testing::Test {
 TEST_F(KeyboardTest, EnterAndEscapeAnswerTheConfigurationDialog) {
   for (const auto& [key, expected] :
        {std::pair{XK_Return, kIdOk}, std::pair{XK_Escape, kIdCancel}}) {
-    std::future<std::intptr_t> answer = std::async(std::launch::async, [] {
-      return DialogBox(dravolt::ConfigurationDialogTemplate(), nullptr, EndsWithItsButton, nullptr);
+    std::atomic<bool> ended = false;
+    std::thread person([key = key, &ended] {
+      const WindowHandle window = driver::WaitForDialog(dravolt::kConfigurationDialog, 5000);
+      ASSERT_NE(window, nullptr);
+      Settle();  // done by the main thread, inside its DialogBox
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      PressKey(key);
+      // Should the key go astray, the dialog still ends and the test fails on its answer.
+      for (int waited = 0; !ended && waited < 5000; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!ended) EndDialog(window, -1);
     });
-    ASSERT_NE(driver::WaitForDialog(dravolt::kConfigurationDialog, 5000), nullptr);
-    Settle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    PressKey(key);
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready) << key;
-    EXPECT_EQ(answer.get(), expected);
+    EXPECT_EQ(
+        DialogBox(dravolt::ConfigurationDialogTemplate(), nullptr, EndsWithItsButton, nullptr),
+        expected)
+        << key;
+    ended = true;
+    person.join();
   }
 }
 
@@ -84,20 +61,56 @@ TEST_F(KeyboardTest, AMessageBoxIsAnsweredWithItsDefaultButton) {
   for (const Case& c : {Case{kMessageYesNo | kMessageIconQuestion, kIdYes},
                         Case{kMessageYesNo | kMessageDefaultButton2, kIdNo},
                         Case{kMessageOk | kMessageIconError, kIdOk}}) {
-    std::future<int> answer = std::async(std::launch::async, [&c] {
-      return MessageBox(nullptr, "Clear the cache of downloaded stock information?",
-                        "Pellor HotSync Accelerator", c.flags);
+    std::atomic<bool> answered = false;
+    bool waited = false;
+    std::thread person([&answered, &waited] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      waited = !answered;  // a box with a person in front of it waits for them
+      PressKey(XK_Return);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    ASSERT_EQ(answer.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
-        << "a box with a person in front of it waits for them";
-    PressKey(XK_Return);
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_EQ(answer.get(), c.expected);
+    const int answer = MessageBox(nullptr, "Clear the cache of downloaded stock information?",
+                                  "Pellor HotSync Accelerator", c.flags);
+    answered = true;
+    person.join();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(answer, c.expected);
     const std::vector<driver::ShownMessage> shown = driver::ShownMessages();
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().caption, "Pellor HotSync Accelerator");
   }
+}
+
+// The window manager's menu is out of GTK's reach: Kestrun's About item comes on a right click
+// in the window, and choosing it sends its command.
+TEST_F(KeyboardTest, ARightClickOffersTheWindowMenu) {
+  std::atomic<bool> ended = false;
+  std::thread person([&ended] {
+    const WindowHandle window = driver::WaitForDialog(kestrun::kMainDialog, 5000);
+    ASSERT_NE(window, nullptr);
+    Settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ClickInTopWindow(4, 4, 3);  // a free spot of the window, right button
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PressKey(XK_Down);
+    PressKey(XK_Return);
+    for (int waited = 0; !ended && waited < 5000; waited += 10) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) EndDialog(window, -1);
+  });
+  const std::intptr_t result = DialogBox(
+      kestrun::MainDialogTemplate(), nullptr,
+      [](WindowHandle window, Message message, int item, void*) -> std::intptr_t {
+        if (message == Message::kInitDialog) {
+          AppendWindowMenuItem(window, kestrun::kAboutCommand, kestrun::kAboutMenuText);
+        }
+        if (message == Message::kCommand && item == kestrun::kAboutCommand) EndDialog(window, item);
+        return 1;
+      },
+      nullptr);
+  ended = true;
+  person.join();
+  EXPECT_EQ(result, kestrun::kAboutCommand);
 }
 
 }  // namespace

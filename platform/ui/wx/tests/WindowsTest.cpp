@@ -2,6 +2,7 @@
 // and states read back through the toolkit, and a picture of the screen taken from the X server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "accelerator/AcceleratorTemplates.h"
 #include "conduit/ConfigurationDialog.h"
@@ -141,12 +143,15 @@ TEST_F(WindowsTest, TheProgressWindowDuringAHotSync) {
   EXPECT_EQ(bar->gaugeRange, 12);
   EXPECT_EQ(bar->gaugeValue, 3);
   EXPECT_FALSE(shown.hasCloseBox);  // no system menu: only Cancel stops it
-  // A worker's change reaches the window.
-  std::thread([this] {
+  // A worker's change reaches the window while the main thread pumps, as the HotSync's does.
+  std::future<void> worker = std::async(std::launch::async, [this] {
     SetItemText(window_, dravolt::kStatusText, "Downloading data for 'MSFT'");
     EnableItem(window_, dravolt::kCancelButton, false);
-  }).join();
-  const std::optional<ShownWindow> later = Shown(window_);
+  });
+  while (worker.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+    PumpMessages();
+  }
+  const std::optional<ShownWindow> later = ShownAsIs(window_);
   ASSERT_TRUE(later);
   EXPECT_EQ(ItemOf(*later, dravolt::kStatusText)->text, "Downloading data for 'MSFT'");
   EXPECT_FALSE(ItemOf(*later, dravolt::kCancelButton)->enabled);
@@ -164,9 +169,14 @@ TEST_F(WindowsTest, TheConfigurationDialogWithAProxy) {
 }
 
 TEST_F(WindowsTest, KestrunsWindowAndItsAboutBox) {
-  const ShownWindow main = Show(kestrun::MainDialogTemplate(), "102-kestrun");
+  const ShownWindow main =
+      Show(kestrun::MainDialogTemplate(), "102-kestrun", [](WindowHandle window) {
+        AppendWindowMenuItem(window, kestrun::kAboutCommand, kestrun::kAboutMenuText);
+      });
   EXPECT_TRUE(main.hasMinimiseBox);
   EXPECT_TRUE(main.hasCloseBox);
+  // The window manager's menu is out of GTK's reach: a right click offers the item.
+  EXPECT_EQ(main.menu, std::vector<std::string>{kestrun::kAboutMenuText});
   Close();
   Show(kestrun::AboutDialogTemplate(), "100-about");
   Close();
@@ -229,21 +239,24 @@ TEST_F(WindowsTest, HandheldTextIsShownAsItsCharacters) {
 
 // With a person in front of the screen a modal dialog waits for them instead of ending itself.
 TEST_F(WindowsTest, AModalDialogWaitsForAPerson) {
-  std::promise<std::intptr_t> result;
-  std::thread owner([&result] {
-    result.set_value(
-        DialogBox(dravolt::ConfigurationDialogTemplate(), nullptr, EndsWithItsButton, nullptr));
+  std::atomic<bool> ended = false;
+  bool waited = false;
+  std::optional<ShownWindow> shown;
+  std::thread person([&] {
+    const WindowHandle window = driver::WaitForDialog(dravolt::kConfigurationDialog, 5000);
+    ASSERT_NE(window, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    waited = !ended;
+    shown = Shown(window);  // read by the main thread, inside its DialogBox
+    driver::PressEnter(window);
   });
-  const WindowHandle window = driver::WaitForDialog(dravolt::kConfigurationDialog, 5000);
-  ASSERT_NE(window, nullptr);
-  std::future<std::intptr_t> answer = result.get_future();
-  EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
-  const std::optional<ShownWindow> shown = Shown(window);
+  EXPECT_EQ(DialogBox(dravolt::ConfigurationDialogTemplate(), nullptr, EndsWithItsButton, nullptr),
+            kIdOk);
+  ended = true;
+  person.join();
+  EXPECT_TRUE(waited);
   ASSERT_TRUE(shown);
   EXPECT_TRUE(shown->shown);
-  driver::PressEnter(window);
-  EXPECT_EQ(answer.get(), kIdOk);
-  owner.join();
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// Keys pressed on the X server itself, as a person would: they reach the window under the
+// pointer through the toolkit, and from there the model. Safe from any thread.
+#pragma once
+
+#include <gtest/gtest.h>
+
+// Last: Xlib's macros would clash with names included before.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace ui::presenter {
+
+// The topmost window on the screen (there is no window manager), or 0; its place in attributes.
+inline ::Window TopWindow(Display* display, XWindowAttributes& topAttributes) {
+  ::Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  ::Window top = 0;
+  if (XQueryTree(display, root, &root, &parent, &children, &count) != 0) {
+    for (unsigned int i = 0; i < count; ++i) {  // bottom to top
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+          attributes.map_state == IsViewable && attributes.c_class == InputOutput) {
+        top = children[i];
+        topAttributes = attributes;
+      }
+    }
+    XFree(children);
+  }
+  return top;
+}
+
+// The key goes to the topmost window on the screen, given the focus and the pointer as a
+// person's click would.
+inline void PressKey(KeySym key) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XWindowAttributes topAttributes{};
+  const ::Window top = TopWindow(display, topAttributes);
+  ASSERT_NE(top, 0u) << "no window on the screen";
+  XSetInputFocus(display, top, RevertToParent, CurrentTime);
+  XTestFakeMotionEvent(display, DefaultScreen(display), topAttributes.x + topAttributes.width / 2,
+                       topAttributes.y + topAttributes.height / 2, CurrentTime);
+  const KeyCode code = XKeysymToKeycode(display, key);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+// A click of that mouse button (3: the right one) at a place inside the topmost window.
+inline void ClickInTopWindow(int x, int y, unsigned int button) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XWindowAttributes topAttributes{};
+  const ::Window top = TopWindow(display, topAttributes);
+  ASSERT_NE(top, 0u) << "no window on the screen";
+  XSetInputFocus(display, top, RevertToParent, CurrentTime);
+  XTestFakeMotionEvent(display, DefaultScreen(display), topAttributes.x + x, topAttributes.y + y,
+                       CurrentTime);
+  XTestFakeButtonEvent(display, button, True, CurrentTime);
+  XTestFakeButtonEvent(display, button, False, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+}  // namespace ui::presenter
