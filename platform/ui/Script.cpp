@@ -1,5 +1,6 @@
 #include "platform/ui/Script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -64,7 +65,8 @@ constexpr VerbName kVerbs[] = {
     {"press", ScriptVerb::kPress},   {"type", ScriptVerb::kType},
     {"check", ScriptVerb::kCheck},   {"enter", ScriptVerb::kEnter},
     {"escape", ScriptVerb::kEscape}, {"close", ScriptVerb::kClose},
-    {"answer", ScriptVerb::kAnswer},
+    {"answer", ScriptVerb::kAnswer}, {"snapshot", ScriptVerb::kSnapshot},
+    {"menu", ScriptVerb::kMenu},
 };
 
 struct AnswerName {
@@ -81,6 +83,16 @@ const Entry* Named(const Entry (&table)[size], std::string_view name) {
     if (entry.name == name) return &entry;
   }
   return nullptr;
+}
+
+// A snapshot's files are NAME.json and NAME.png inside the snapshot folder: the name stays a
+// plain file name there, never a path or a hidden file.
+bool IsSnapshotName(std::string_view name) {
+  if (name.empty() || name.size() > 100 || name.front() == '.') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
+  });
 }
 
 }  // namespace
@@ -121,11 +133,25 @@ std::optional<ScriptAction> ParseScriptLine(std::string_view line, std::string& 
     case ScriptVerb::kPress:
       if (!ReadId(words, "item", action.item, error)) return std::nullopt;
       break;
+    case ScriptVerb::kMenu:
+      if (!ReadId(words, "command", action.item, error)) return std::nullopt;
+      break;
     case ScriptVerb::kWait:
     case ScriptVerb::kType:
       if (!ReadId(words, "item", action.item, error)) return std::nullopt;
       action.text = RestText(words);
       return action;
+    case ScriptVerb::kSnapshot:
+      action.text = NextWord(words, error);
+      if (!error.empty()) return std::nullopt;
+      if (!IsSnapshotName(action.text)) {
+        error = action.text.empty() ? std::string("missing the snapshot's name")
+                                    : Quoted(action.text) +
+                                          " is not a snapshot name (letters, digits, '-', '_' "
+                                          "and '.', not first)";
+        return std::nullopt;
+      }
+      break;
     case ScriptVerb::kCheck: {
       if (!ReadId(words, "item", action.item, error)) return std::nullopt;
       const std::string state = NextWord(words, error);

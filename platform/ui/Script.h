@@ -19,13 +19,15 @@ enum class ScriptVerb {
   kEscape,      // escape DIALOG
   kClose,       // close DIALOG
   kAnswer,      // answer ok|cancel|yes|no
+  kSnapshot,    // snapshot DIALOG NAME
+  kMenu,        // menu DIALOG COMMAND
 };
 
 struct ScriptAction {
   ScriptVerb verb = ScriptVerb::kWait;
   int dialog = 0;
-  int item = 0;
-  std::string text;      // wait, type
+  int item = 0;          // menu: the COMMAND
+  std::string text;      // wait, type; snapshot: the NAME of its files
   bool checked = false;  // check
   int answer = 0;        // answer: the button id
   int line = 0;          // where it stands in the file, for messages

@@ -1,10 +1,14 @@
 // Runs the script's actions in order, inside the model: a wait is looked at after every change
 // of any window, from whatever thread made it, so a text that shows for an instant still counts.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/ui/Console.h"
 #include "platform/ui/WindowModel.h"
+#include "platform/ui/wx/Presenter.h"
+#include "platform/ui/wx/Snapshot.h"
 
 namespace ui::detail {
 
@@ -48,6 +52,9 @@ Input InputOf(const ScriptAction& action, WindowHandle window) {
     case ScriptVerb::kClose:
       input.kind = InputKind::kClose;
       break;
+    case ScriptVerb::kMenu:
+      input.kind = InputKind::kMenu;
+      break;
     default:
       input.kind = InputKind::kPress;
       break;
@@ -55,9 +62,78 @@ Input InputOf(const ScriptAction& action, WindowHandle window) {
   return input;
 }
 
+// The snapshot under way (guarded by the model's lock). It is taken on a thread of its own,
+// without the lock: the toolkit reads the model while it draws. The script waits for it.
+struct SnapshotRun {
+  std::uint64_t serial = 0;  // a script read afresh ignores what an older run still reports
+  bool running = false;
+  bool finished = false;
+  std::string error;
+};
+
+SnapshotRun& TheSnapshotRun() {
+  static SnapshotRun* run = new SnapshotRun;  // a snapshot's thread may outlive main
+  return *run;
+}
+
+void TakeSnapshot(WindowHandle window, std::string name, std::uint64_t serial) {
+  std::string error;
+  presenter::WriteSnapshot(window, name, error);
+  Lock lock = LockModel();
+  SnapshotRun& run = TheSnapshotRun();
+  if (run.serial != serial) return;
+  run.running = false;
+  run.finished = true;
+  run.error = std::move(error);
+  Commit(lock);  // the script goes on
+}
+
+enum class SnapshotStep { kWaiting, kDone, kLookAgain };
+
+// On the toolkit's thread the program holds still while its window is taken, as if the snapshot
+// were a person looking at it: the thread pumps the toolkit (so the window comes onto the screen
+// and the snapshot's calls are served) until the snapshot is written, even where the program
+// would not pump for a while (setup's please-wait window while it restarts the HotSync Manager).
+// The model's lock, held by whoever called AdvanceScript, is let go meanwhile.
+void HoldStill(Model& model, std::uint64_t serial) {
+  const SnapshotRun& run = TheSnapshotRun();
+  while (run.running && run.serial == serial) {
+    model.mutex.unlock();
+    presenter::Pump();
+    presenter::Refresh();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    model.mutex.lock();
+  }
+}
+
+// Where the snapshot of this action stands; starts it the first time (lock held).
+SnapshotStep SnapshotOf(Model& model, const ScriptAction& action, WindowHandle window) {
+  SnapshotRun& run = TheSnapshotRun();
+  if (run.running) return SnapshotStep::kWaiting;
+  if (!run.finished) {
+    if (!presenter::SnapshotsWanted()) return SnapshotStep::kDone;
+    run.running = true;
+    std::thread(TakeSnapshot, window, action.text, ++run.serial).detach();
+    if (!presenter::OnToolkitThread()) return SnapshotStep::kWaiting;
+    HoldStill(model, run.serial);
+    // Meanwhile the script may have gone on from the thread that finished the snapshot.
+    return SnapshotStep::kLookAgain;
+  }
+  run.finished = false;
+  if (!run.error.empty()) {
+    ConsolePrint("PELLOR_UI_SCRIPT: " + model.scriptPath + ":" + std::to_string(action.line) +
+                 ": snapshot " + action.text + ": " + run.error);
+  }
+  return SnapshotStep::kDone;
+}
+
 }  // namespace
 
 void LoadScript(Model& model) {
+  SnapshotRun& run = TheSnapshotRun();
+  ++run.serial;
+  run.running = false;
+  run.finished = false;
   model.script.clear();
   model.nextAction = 0;
   model.scriptPath.clear();
@@ -87,6 +163,15 @@ void AdvanceScript(Model& model) {
       case ScriptVerb::kAnswer:
         model.answers.push_back(action.answer);
         break;
+      case ScriptVerb::kSnapshot: {
+        // Like input, it meets the window as what was given to it before left it.
+        const WindowState* window = model.Newest(action.dialog);
+        if (window == nullptr || AwaitsDelivery(model, window->handle)) return;
+        const SnapshotStep step = SnapshotOf(model, action, window->handle);
+        if (step == SnapshotStep::kWaiting) return;
+        if (step == SnapshotStep::kLookAgain) continue;
+        break;
+      }
       default: {
         const WindowState* window = model.Newest(action.dialog);
         if (window == nullptr) return;

@@ -39,6 +39,7 @@ TEST(ScriptLineTest, ReadsEveryAction) {
       {"answer cancel", ScriptVerb::kAnswer, 0, 0, "", false, kIdCancel},
       {"answer yes", ScriptVerb::kAnswer, 0, 0, "", false, kIdYes},
       {"answer no", ScriptVerb::kAnswer, 0, 0, "", false, kIdNo},
+      {"menu 102 16", ScriptVerb::kMenu, 102, 16, ""},
   };
   for (const Case& test : cases) {
     std::string error;
@@ -70,6 +71,8 @@ TEST(ScriptLineTest, SaysWhatIsWrongWithALine) {
       {"check 101 1003 maybe", "check takes on or off, not \"maybe\""},
       {"answer perhaps", "answer takes ok, cancel, yes or no, not \"perhaps\""},
       {"enter 102 1", "unexpected \"1\" at the end of the line"},
+      {"menu 102", "missing the command id"},
+      {"menu 102 about", "\"about\" is not a decimal command id"},
       {"press 99999999999 2", "\"99999999999\" is not a decimal dialog id"},
   };
   for (const auto& [line, want] : cases) {
@@ -177,6 +180,23 @@ TEST_F(ScriptTest, ActionsWaitForTheirDialogAndRunInOrder) {
   EXPECT_EQ(Console(), "PELLOR_UI_SCRIPT: " + PathOf("script.txt") +
                            ":4: item 1004 of dialog 101 is missing or disabled; skipped\n"
                            "Settings: Store it? [No]\n");
+}
+
+// A menu action chooses an item of the window's menu; one the window lacks is reported.
+TEST_F(ScriptTest, MenuChoosesAnItemOfTheWindowsMenu) {
+  UseScript(
+      "menu 101 32\n"
+      "menu 101 16\n");
+  Recorder recorder;
+  recorder.react = [](WindowHandle window, Message message, int item) -> std::intptr_t {
+    if (message == Message::kInitDialog) AppendWindowMenuItem(window, 16, "&About...");
+    if (message == Message::kCommand && item == 16) EndDialog(window, 16);
+    return 0;
+  };
+  EXPECT_EQ(DialogBox(SettingsTemplate(), nullptr, Recorder::Procedure, &recorder), 16);
+  EXPECT_EQ(recorder.Commands(), std::vector<int>{16});
+  EXPECT_EQ(Console(), "PELLOR_UI_SCRIPT: " + PathOf("script.txt") +
+                           ":1: item 32 of dialog 101 is missing or disabled; skipped\n");
 }
 
 // An action meets its window as the one before left it: a box that a tick enables takes the

@@ -1,0 +1,63 @@
+// Kestrun's window and its About box shown for real by the kestrun program, played by a script
+// that opens the About box through the window's menu and ends in snapshots.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "accelerator/AcceleratorTemplates.h"
+#include "accelerator/tests/KestrunInstallation.h"
+#include "platform/ui/wx/tests/WindowSnapshot.h"
+
+namespace kestrun::testing {
+namespace {
+
+using namespace ui::snapshottest;
+
+std::string WithoutMnemonics(std::string text) {
+  std::erase(text, '&');
+  return text;
+}
+
+class KestrunWindowsTest : public KestrunInstallation {};
+
+TEST_F(KestrunWindowsTest, TheWindowAndItsAboutBox) {
+  AddUser("Alice", {"IBM"});
+  ForgetSnapshot("102-kestrun");
+  ForgetSnapshot("100-about");
+  WriteFile("script.txt",
+            "wait-dialog 102\n"
+            "snapshot 102 102-kestrun\n"
+            "menu 102 16\n"
+            "snapshot 100 100-about\n"
+            "press 100 1\n"
+            "escape 102\n");
+  const ProgramRun run = Run({KESTRUN_PROGRAM}, {"PELLOR_UI_SCRIPT=" + PathOf("script.txt"),
+                                                 "PELLOR_UI_SNAPSHOTS=" + SnapshotFolder()});
+  EXPECT_EQ(run.status, 0) << Describe(run);
+  EXPECT_EQ(run.err.find("PELLOR_UI_SCRIPT:"), std::string::npos) << run.err;
+
+  const nlohmann::json main = ReadSnapshot("102-kestrun");
+  ASSERT_FALSE(main.is_null());
+  ExpectDesigned(main, MainDialogTemplate(), {{kTimeEdit, "3:00"}});
+  ExpectLaidOut(main);
+  ExpectPicture(main);
+  EXPECT_EQ(main["styles"]["minimiseBox"], true);
+  EXPECT_EQ(main["styles"]["closeBox"], true);
+  ASSERT_TRUE(main["menu"].is_array());
+  bool offersAbout = false;
+  for (const nlohmann::json& entry : main["menu"]) {
+    offersAbout = offersAbout || WithoutMnemonics(entry.get<std::string>()) ==
+                                     WithoutMnemonics(Utf8(kAboutMenuText));
+  }
+  EXPECT_TRUE(offersAbout) << main["menu"].dump();
+
+  const nlohmann::json about = ReadSnapshot("100-about");
+  ASSERT_FALSE(about.is_null());
+  ExpectDesigned(about, AboutDialogTemplate());
+  ExpectLaidOut(about);
+  ExpectPicture(about);
+  EXPECT_EQ(about["styles"]["minimiseBox"], false);
+}
+
+}  // namespace
+}  // namespace kestrun::testing
