@@ -29,7 +29,14 @@ trap 'exit 130' INT TERM
 say() { printf '\n== %s\n' "$*"; }
 
 say "Starting the local market"
-coproc MARKET { exec "$bin/marketsim" --port 0 --quiet --log "$world/market.log"; }
+market_options=(--port 0 --quiet --log "$world/market.log")
+if [ "${PELLOR_UI:-}" != headless ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  # Real windows: each daily table comes a little late, so the progress window stays long
+  # enough to be read.
+  printf '* table-daily stall 400\n' >"$world/market-rules.txt"
+  market_options+=(--rules "$world/market-rules.txt")
+fi
+coproc MARKET { exec "$bin/marketsim" "${market_options[@]}"; }
 market_pid=$MARKET_PID
 read -r -t 10 port <&"${MARKET[0]}" || { echo "demo: the market did not start" >&2; exit 1; }
 echo "marketsim listens on 127.0.0.1:$port (its request log: $world/market.log)"
