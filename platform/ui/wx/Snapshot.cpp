@@ -169,30 +169,6 @@ std::string Quoted(const std::string& handheld) {
   return out + "\"";
 }
 
-const char* KindName(ItemKind kind) {
-  switch (kind) {
-    case ItemKind::kStaticText:
-      return "static";
-    case ItemKind::kPushButton:
-      return "button";
-    case ItemKind::kDefaultPushButton:
-      return "default-button";
-    case ItemKind::kCheckBox:
-      return "check-box";
-    case ItemKind::kRadioButton:
-      return "radio-button";
-    case ItemKind::kEditText:
-      return "edit";
-    case ItemKind::kProgressBar:
-      return "progress-bar";
-    case ItemKind::kListBox:
-      return "list-box";
-    case ItemKind::kGroupBox:
-      return "group-box";
-  }
-  return "?";
-}
-
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
 std::string Rect(int x, int y, int width, int height) {
@@ -237,9 +213,10 @@ std::string Json(const ModelFacts& model, const ShownWindow& shown, const Toolki
       defaultItem = std::to_string(item.id);
     }
     json += i == 0 ? "\n" : ",\n";
-    json += "    {\"id\": " + std::to_string(item.id) + ", \"kind\": \"" + KindName(item.kind) +
-            "\", \"text\": " + Quoted(item.text) + ", \"shown\": " + Bool(item.shown) +
-            ", \"enabled\": " + Bool(item.enabled) + ", \"checked\": " + Bool(item.checked) +
+    json += "    {\"id\": " + std::to_string(item.id) + ", \"kind\": \"" +
+            SnapshotKindName(item.kind) + "\", \"text\": " + Quoted(item.text) +
+            ", \"shown\": " + Bool(item.shown) + ", \"enabled\": " + Bool(item.enabled) +
+            ", \"checked\": " + Bool(item.checked) +
             ",\n     \"gauge\": {\"range\": " + std::to_string(item.gaugeRange) +
             ", \"value\": " + std::to_string(item.gaugeValue) +
             "}, \"lines\": " + std::to_string(item.lineCount) +
@@ -274,6 +251,30 @@ bool WriteWhole(const std::filesystem::path& file, const std::string& text, std:
 }
 
 }  // namespace
+
+const char* SnapshotKindName(ItemKind kind) {
+  switch (kind) {
+    case ItemKind::kStaticText:
+      return "static";
+    case ItemKind::kPushButton:
+      return "button";
+    case ItemKind::kDefaultPushButton:
+      return "default-button";
+    case ItemKind::kCheckBox:
+      return "check-box";
+    case ItemKind::kRadioButton:
+      return "radio-button";
+    case ItemKind::kEditText:
+      return "edit";
+    case ItemKind::kProgressBar:
+      return "progress-bar";
+    case ItemKind::kListBox:
+      return "list-box";
+    case ItemKind::kGroupBox:
+      return "group-box";
+  }
+  return "?";
+}
 
 bool SnapshotsWanted() { return SnapshotFolder() != nullptr && Active(); }
 

@@ -13,6 +13,10 @@ namespace ui::presenter {
 // Whether a snapshot writes anything: real windows are shown and PELLOR_UI_SNAPSHOTS is set.
 bool SnapshotsWanted();
 
+// The name of an item's kind in NAME.json ("static", "button", "default-button", "check-box",
+// "radio-button", "edit", "progress-bar", "list-box", "group-box").
+const char* SnapshotKindName(ItemKind kind);
+
 // Waits until the screen shows the model, then writes the window's files (the picture first, the
 // JSON last, each under its name only once complete). Called without the model's lock, from a
 // thread that is not the toolkit's. False, with error set, when the window went first, the

@@ -30,21 +30,32 @@ inline ::Window TopWindow(Display* display, XWindowAttributes& topAttributes) {
   return top;
 }
 
-// The key goes to the topmost window on the screen, given the focus and the pointer as a
-// person's click would.
+// Gives the topmost window the focus and moves the pointer to (x, y) inside it, as a person
+// does before a key or a click; false when no window is on the screen.
+inline bool PointIntoTopWindow(Display* display, int x, int y) {
+  XWindowAttributes topAttributes{};
+  const ::Window top = TopWindow(display, topAttributes);
+  if (top == 0) return false;
+  XSetInputFocus(display, top, RevertToParent, CurrentTime);
+  XTestFakeMotionEvent(display, DefaultScreen(display), topAttributes.x + x, topAttributes.y + y,
+                       CurrentTime);
+  return true;
+}
+
+// The key goes to the topmost window on the screen, given the focus and the pointer (at its
+// middle) as a person's click would.
 inline void PressKey(KeySym key) {
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  XWindowAttributes topAttributes{};
-  const ::Window top = TopWindow(display, topAttributes);
-  ASSERT_NE(top, 0u) << "no window on the screen";
-  XSetInputFocus(display, top, RevertToParent, CurrentTime);
-  XTestFakeMotionEvent(display, DefaultScreen(display), topAttributes.x + topAttributes.width / 2,
-                       topAttributes.y + topAttributes.height / 2, CurrentTime);
-  const KeyCode code = XKeysymToKeycode(display, key);
-  XTestFakeKeyEvent(display, code, True, CurrentTime);
-  XTestFakeKeyEvent(display, code, False, CurrentTime);
-  XSync(display, False);
+  XWindowAttributes top{};
+  if (TopWindow(display, top) != 0 && PointIntoTopWindow(display, top.width / 2, top.height / 2)) {
+    const KeyCode code = XKeysymToKeycode(display, key);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+  } else {
+    ADD_FAILURE() << "no window on the screen";
+  }
   XCloseDisplay(display);
 }
 
@@ -52,15 +63,13 @@ inline void PressKey(KeySym key) {
 inline void ClickInTopWindow(int x, int y, unsigned int button) {
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  XWindowAttributes topAttributes{};
-  const ::Window top = TopWindow(display, topAttributes);
-  ASSERT_NE(top, 0u) << "no window on the screen";
-  XSetInputFocus(display, top, RevertToParent, CurrentTime);
-  XTestFakeMotionEvent(display, DefaultScreen(display), topAttributes.x + x, topAttributes.y + y,
-                       CurrentTime);
-  XTestFakeButtonEvent(display, button, True, CurrentTime);
-  XTestFakeButtonEvent(display, button, False, CurrentTime);
-  XSync(display, False);
+  if (PointIntoTopWindow(display, x, y)) {
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XSync(display, False);
+  } else {
+    ADD_FAILURE() << "no window on the screen";
+  }
   XCloseDisplay(display);
 }
 

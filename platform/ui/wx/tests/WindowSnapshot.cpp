@@ -9,36 +9,13 @@
 
 #include "platform/tests/ChildProcess.h"
 #include "platform/ui/wx/HandheldCharset.h"
+#include "platform/ui/wx/Snapshot.h"
 
 namespace ui::snapshottest {
 
 namespace {
 
 using nlohmann::json;
-
-const char* KindName(ItemKind kind) {
-  switch (kind) {
-    case ItemKind::kStaticText:
-      return "static";
-    case ItemKind::kPushButton:
-      return "button";
-    case ItemKind::kDefaultPushButton:
-      return "default-button";
-    case ItemKind::kCheckBox:
-      return "check-box";
-    case ItemKind::kRadioButton:
-      return "radio-button";
-    case ItemKind::kEditText:
-      return "edit";
-    case ItemKind::kProgressBar:
-      return "progress-bar";
-    case ItemKind::kListBox:
-      return "list-box";
-    case ItemKind::kGroupBox:
-      return "group-box";
-  }
-  return "?";
-}
 
 bool ShowsItsText(ItemKind kind) {
   return kind != ItemKind::kProgressBar && kind != ItemKind::kListBox &&
@@ -135,7 +112,7 @@ void ExpectDesigned(const json& snapshot, const DialogTemplate& dialog,
     const json& item = items[i];
     SCOPED_TRACE("item " + std::to_string(designed.id) + " \"" + designed.text + "\"");
     EXPECT_EQ(item["id"], designed.id);
-    EXPECT_EQ(item["kind"], KindName(designed.kind));
+    EXPECT_EQ(item["kind"], presenter::SnapshotKindName(designed.kind));
     if (const auto found = changed.find(designed.id); found != changed.end()) {
       EXPECT_EQ(item["text"], Utf8(found->second));
     } else if (ShowsItsText(designed.kind)) {
