@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "conduit/Creator.h"
 #include "palm/Conduit.h"
 #include "palm/ConduitManager.h"
 #include "platform/ByteOrder.h"
@@ -18,7 +19,6 @@ namespace dravolt {
 
 namespace {
 
-constexpr char kCreator[] = "QVMZ";
 constexpr int kUnnamed = -1;
 constexpr std::int32_t kProxyServerSize = 64;
 

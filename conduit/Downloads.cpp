@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "conduit/Creator.h"
 #include "conduit/FundamentalsUpload.h"
 #include "conduit/ProgressWindow.h"
 #include "palm/ConduitManager.h"
@@ -23,7 +24,6 @@ namespace dravolt {
 
 namespace {
 
-constexpr char kCreator[] = "QVMZ";
 constexpr char kIndexSymbol[] = "^GSPC";
 
 void ReadCreatorText(const char* name, char* value, std::int32_t size) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "conduit/Creator.h"
 #include "palm/ConduitManager.h"
 #include "palm/SyncManager.h"
 #include "platform/ByteOrder.h"
@@ -15,7 +16,6 @@ namespace dravolt {
 
 namespace {
 
-constexpr const char* kCreator = "QVMZ";
 constexpr const char* kFileName = "watchlists.txt";
 constexpr std::size_t kFileLineSize = 32;  // lines of at most 31 characters
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/FixedText.h"
+#include "stockdata/TextFields.h"
 
 namespace stockdata {
 
@@ -13,7 +14,6 @@ std::atomic<HttpFailureLogger> failureLogger{nullptr};
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr std::string_view kStatusLineStart = "HTTP/";
 constexpr int kStatusDigits = 3;

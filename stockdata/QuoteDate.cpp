@@ -17,7 +17,6 @@ unsigned MonthNumber(std::string_view name) {
   return static_cast<unsigned>(position / 3 + 1);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 

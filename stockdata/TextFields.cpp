@@ -12,7 +12,6 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 unsigned char Lower(char c) {
   const auto u = static_cast<unsigned char>(c);

@@ -27,6 +27,9 @@ std::int32_t ParseInteger(std::string_view field);
 // A decimal number from the leading characters (digits, a point, an exponent), 0 when none.
 double ParseDecimal(std::string_view field);
 
+// An ASCII digit, whatever the locale.
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Comparison without regard to letter case, by lower-case ASCII letters.
 int CompareIgnoringCase(std::string_view a, std::string_view b);
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);

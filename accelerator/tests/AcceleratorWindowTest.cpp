@@ -18,7 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kBanner[] = "**********************************************";
 // The asctime form of the test clock's start, as the status line begins.
 constexpr char kNoon[] = "Tue Dec  4 12:00:00 2007 ";
 

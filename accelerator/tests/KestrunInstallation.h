@@ -27,6 +27,9 @@
 
 namespace kestrun::testing {
 
+// The line of stars that opens and closes each run in download.log.
+inline constexpr char kBanner[] = "**********************************************";
+
 using testsupport::Describe;
 using testsupport::ProgramRun;
 

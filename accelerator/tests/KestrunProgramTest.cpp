@@ -16,8 +16,6 @@
 namespace kestrun::testing {
 namespace {
 
-constexpr char kBanner[] = "**********************************************";
-
 // The lines of a run log with the times of the banners taken out.
 std::vector<std::string> WithoutTimes(const std::vector<std::string>& lines) {
   std::vector<std::string> result;

@@ -13,13 +13,6 @@ namespace {
 
 using DialogBoxTest = UiTest;
 
-// A dialog that ends with the id of whatever command it receives.
-std::intptr_t EndOnCommand(WindowHandle window, Message message, int item, void* recorder) {
-  const std::intptr_t answer = Recorder::Procedure(window, message, item, recorder);
-  if (message == Message::kCommand) EndDialog(window, item);
-  return answer;
-}
-
 TEST_F(DialogBoxTest, EndsWithTheValueGivenToEndDialog) {
   struct Case {
     const char* what;

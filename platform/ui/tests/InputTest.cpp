@@ -12,13 +12,6 @@ namespace {
 
 using InputTest = UiTest;
 
-// The progress window's procedure: Cancel only greys itself.
-std::intptr_t GreyCancel(WindowHandle window, Message message, int item, void* recorder) {
-  Recorder::Procedure(window, message, item, recorder);
-  if (message == Message::kCommand && item == kIdCancel) EnableItem(window, kIdCancel, false);
-  return 0;
-}
-
 TEST_F(InputTest, PressReachesTheProcedureOnlyWhenItsOwnThreadPumps) {
   Recorder recorder;
   const WindowHandle window =

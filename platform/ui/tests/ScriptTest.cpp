@@ -94,11 +94,6 @@ TEST(ScriptLineTest, WaitTextMatchesExactlyOrByPrefix) {
 
 using ScriptTest = UiTest;
 
-std::intptr_t EndOnCommand(WindowHandle window, Message message, int item, void*) {
-  if (message == Message::kCommand) EndDialog(window, item);
-  return 0;
-}
-
 TEST_F(ScriptTest, FaultyScriptIsReportedAndNotUsed) {
   UseScript("# answers the settings\npress 101 1\npres 101 2\ncheck 101 1003 maybe\n");
   const std::string path = PathOf("script.txt");
@@ -116,12 +111,6 @@ TEST_F(ScriptTest, FaultyScriptIsReportedAndNotUsed) {
         << unreadable;
     EXPECT_EQ(DialogBox(SettingsTemplate(), nullptr, EndOnCommand, nullptr), kIdCancel);
   }
-}
-
-// The progress window's procedure: Cancel only greys itself.
-std::intptr_t GreyCancel(WindowHandle window, Message message, int item, void*) {
-  if (message == Message::kCommand && item == kIdCancel) EnableItem(window, kIdCancel, false);
-  return 0;
 }
 
 TEST_F(ScriptTest, WaitSeesATextThatShowsOnlyForAnInstant) {

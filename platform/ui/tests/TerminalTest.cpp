@@ -178,11 +178,6 @@ class CtrlCTest : public UiTest {
   struct sigaction saved_ {};
 };
 
-std::intptr_t GreyCancel(WindowHandle window, Message message, int item, void*) {
-  if (message == Message::kCommand && item == kIdCancel) EnableItem(window, kIdCancel, false);
-  return 0;
-}
-
 TEST_F(CtrlCTest, PressesCancelAtTheNextPumpAndASecondOneStopsTheProgram) {
   const WindowHandle window = CreateDialogWindow(ProgressTemplate(), nullptr, GreyCancel, nullptr);
   EXPECT_FALSE(CountingInForce());

@@ -56,6 +56,23 @@ struct Recorder {
   }
 };
 
+// The progress window's procedure: Cancel only greys itself. Records every call when given a
+// Recorder.
+inline std::intptr_t GreyCancel(WindowHandle window, Message message, int item, void* recorder) {
+  if (recorder != nullptr) Recorder::Procedure(window, message, item, recorder);
+  if (message == Message::kCommand && item == kIdCancel) EnableItem(window, kIdCancel, false);
+  return 0;
+}
+
+// A dialog that ends with the id of whatever command it receives. Records every call, and answers
+// as the Recorder reacts, when given one.
+inline std::intptr_t EndOnCommand(WindowHandle window, Message message, int item, void* recorder) {
+  const std::intptr_t answer =
+      recorder != nullptr ? Recorder::Procedure(window, message, item, recorder) : 0;
+  if (message == Message::kCommand) EndDialog(window, item);
+  return answer;
+}
+
 // The progress window's shape: status, bar, counter and a default Cancel button.
 inline DialogTemplate ProgressTemplate() {
   return {103,

@@ -10,8 +10,6 @@
 namespace markettest {
 namespace {
 
-const std::string kToday = "2007-12-14";
-
 class FaultRulesTest : public MarketFixture {
  protected:
   void SetUp() override {

@@ -17,6 +17,11 @@
 
 namespace markettest {
 
+// The day the tests' market takes for today (--today): a Friday.
+inline const std::string kToday = "2007-12-14";
+// The tables and pages saved from the quote services.
+inline const std::string kRealFolder = REAL_DATA_DIR;
+
 struct Day {
   int year;
   int month;  // 1-12

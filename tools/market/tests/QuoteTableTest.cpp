@@ -14,9 +14,6 @@
 namespace markettest {
 namespace {
 
-const std::string kToday = "2007-12-14";  // a Friday
-const std::string kRealFolder = REAL_DATA_DIR;
-
 class QuoteTableTest : public MarketFixture {
  protected:
   std::string Body(const std::string& target) {

@@ -15,9 +15,6 @@
 namespace markettest {
 namespace {
 
-const std::string kToday = "2007-12-14";
-const std::string kRealFolder = REAL_DATA_DIR;
-
 using ServerTest = MarketFixture;
 
 TEST_F(ServerTest, RecordedPagesAreServedAsSavedAndOthersFallBackToGeneratedOnes) {

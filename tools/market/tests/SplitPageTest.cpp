@@ -12,8 +12,6 @@
 namespace markettest {
 namespace {
 
-const std::string kToday = "2007-12-14";
-
 // The text from `at` up to the next space or colon, leading ones skipped.
 std::string WordAt(const std::string& text, std::size_t at) {
   const std::size_t start = text.find_first_not_of(" :", at);

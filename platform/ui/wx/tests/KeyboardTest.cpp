@@ -13,14 +13,10 @@
 #include "platform/ui/Ui.h"
 #include "platform/ui/wx/Presenter.h"
 #include "platform/ui/wx/tests/ServerKeys.h"
+#include "platform/ui/wx/tests/ShownItems.h"
 
 namespace ui::presenter {
 namespace {
-
-std::intptr_t EndsWithItsButton(WindowHandle window, Message message, int item, void*) {
-  if (message == Message::kCommand) EndDialog(window, item);
-  return 1;
-}
 
 class KeyboardTest : public ::testing::Test {
  protected:

@@ -22,19 +22,13 @@
 #include "platform/ui/Ui.h"
 #include "platform/ui/wx/Presenter.h"
 #include "platform/ui/wx/tests/ServerKeys.h"
+#include "platform/ui/wx/tests/ShownItems.h"
 #include "setup/SetupTemplates.h"
 
 namespace ui::presenter {
 namespace {
 
 using std::chrono::milliseconds;
-
-const ShownItem* ItemOf(const ShownWindow& shown, int id) {
-  for (const ShownItem& item : shown.items) {
-    if (item.id == id) return &item;
-  }
-  return nullptr;
-}
 
 // Pumps as the HotSync's yields do until the call is done (at most a few seconds).
 template <typename Result>

@@ -18,17 +18,13 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/wx/Presenter.h"
+#include "platform/ui/wx/tests/ShownItems.h"
 #include "setup/SetupTemplates.h"
 
 namespace ui::presenter {
 namespace {
 
 std::intptr_t Quiet(WindowHandle, Message, int, void*) { return 0; }
-
-std::intptr_t EndsWithItsButton(WindowHandle window, Message message, int item, void*) {
-  if (message == Message::kCommand) EndDialog(window, item);
-  return 1;
-}
 
 // The screen as the X server has it, kept for a reader to look at.
 void Capture(const std::string& name) {
@@ -91,13 +87,6 @@ void ExpectShownAsModel(WindowHandle window, const DialogTemplate& dialog,
   }
 }
 
-const ShownItem* ItemOf(const ShownWindow& shown, int id) {
-  for (const ShownItem& item : shown.items) {
-    if (item.id == id && item.shown) return &item;
-  }
-  return nullptr;
-}
-
 class WindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,7 +127,7 @@ TEST_F(WindowsTest, TheProgressWindowDuringAHotSync) {
         SetProgressRange(window, dravolt::kProgressBar, 0, 12);
         SetProgressPosition(window, dravolt::kProgressBar, 3);
       });
-  const ShownItem* bar = ItemOf(shown, dravolt::kProgressBar);
+  const ShownItem* bar = ShownItemOf(shown, dravolt::kProgressBar);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->gaugeRange, 12);
   EXPECT_EQ(bar->gaugeValue, 3);
@@ -153,8 +142,8 @@ TEST_F(WindowsTest, TheProgressWindowDuringAHotSync) {
   }
   const std::optional<ShownWindow> later = ShownAsIs(window_);
   ASSERT_TRUE(later);
-  EXPECT_EQ(ItemOf(*later, dravolt::kStatusText)->text, "Downloading data for 'MSFT'");
-  EXPECT_FALSE(ItemOf(*later, dravolt::kCancelButton)->enabled);
+  EXPECT_EQ(ShownItemOf(*later, dravolt::kStatusText)->text, "Downloading data for 'MSFT'");
+  EXPECT_FALSE(ShownItemOf(*later, dravolt::kCancelButton)->enabled);
   Close();
 }
 
@@ -214,11 +203,12 @@ TEST_F(WindowsTest, EverySetupPage) {
           }
         });
     // Next and finish share a place: the one that can be pressed shows.
-    const ShownItem* shownButton = ItemOf(shown, last ? setup::kFinishButton : setup::kNextButton);
+    const ShownItem* shownButton =
+        ShownItemOf(shown, last ? setup::kFinishButton : setup::kNextButton);
     ASSERT_NE(shownButton, nullptr);
     EXPECT_EQ(shownButton->text, last ? "Done" : "Next >");
-    EXPECT_EQ(ItemOf(shown, last ? setup::kNextButton : setup::kFinishButton), nullptr);
-    if (const ShownItem* list = ItemOf(shown, setup::kSummaryList);
+    EXPECT_EQ(ShownItemOf(shown, last ? setup::kNextButton : setup::kFinishButton), nullptr);
+    if (const ShownItem* list = ShownItemOf(shown, setup::kSummaryList);
         list != nullptr && page.page.id == setup::kSummaryPage) {
       EXPECT_EQ(list->lineCount, 2);
       EXPECT_EQ(list->selectedLines, 0);
@@ -233,7 +223,8 @@ TEST_F(WindowsTest, HandheldTextIsShownAsItsCharacters) {
   });
   const std::optional<ShownWindow> shown = Shown(window_);
   ASSERT_TRUE(shown);
-  EXPECT_EQ(ItemOf(*shown, dravolt::kStatusText)->text, "Downloading data for 'N\xC9STL\xC9 \x80'");
+  EXPECT_EQ(ShownItemOf(*shown, dravolt::kStatusText)->text,
+            "Downloading data for 'N\xC9STL\xC9 \x80'");
   Close();
 }
 
