@@ -40,8 +40,10 @@ gnu_time=
 
 say "building a release tree in $tree/ (log: $tree/build.log)"
 mkdir -p "$tree"
-# The option adds the benchmark helpers and the library's own benchmarks.
-if ! { cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLOR_BENCHMARKS=ON &&
+# The option adds the benchmark helpers and the library's own benchmarks; headless, as what is
+# timed shows no window.
+if ! { cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLOR_BENCHMARKS=ON \
+    -DPELLOR_WX=OFF &&
   cmake --build "$tree" -j "$jobs"; } >"$tree/build.log" 2>&1; then
   tail -n 30 "$tree/build.log" >&2
   fail "the build failed; see $tree/build.log"

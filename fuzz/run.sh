@@ -46,7 +46,7 @@ fi
 build=${PELLOR_FUZZ_BUILD:-$root/build-fuzz-clang}
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DPELLOR_WX=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
 mkdir -p "$build/logs"
