@@ -76,6 +76,58 @@ TEST_F(KeyboardTest, AMessageBoxIsAnsweredWithItsDefaultButton) {
   }
 }
 
+// Typed characters reach the model as the handheld's bytes (Windows-1252): "\xE9" for é and
+// "\x80" for the euro sign. A character the set lacks is refused with a message, and the field
+// keeps what it had.
+TEST_F(KeyboardTest, TypedCharactersArriveAsTheHandheldsBytes) {
+  constexpr int kEdit = 1000;
+  const DialogTemplate dialog{900,
+                              "Typing",
+                              "MS Shell Dlg",
+                              8,
+                              kStylePopup | kStyleCaption | kStyleModalFrame,
+                              0,
+                              0,
+                              160,
+                              40,
+                              {{ItemKind::kEditText, kEdit, "", 7, 7, 100, 12},
+                               {ItemKind::kDefaultPushButton, kIdOk, "OK", 110, 7, 43, 14}}};
+  std::string typed = "(not read)";
+  std::atomic<bool> ended = false;
+  bool openAfterRefusal = false;
+  std::thread person([&ended, &openAfterRefusal] {
+    const WindowHandle window = driver::WaitForDialog(900, 5000);
+    ASSERT_NE(window, nullptr);
+    Settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const KeySym key : {XK_eacute, XK_EuroSign, XK_Greek_alpha}) PressKey(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    PressKey(XK_Return);  // the refusal's OK, not the dialog's
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    openAfterRefusal = !ended;
+    PressKey(XK_Return);  // the dialog's OK
+    for (int waited = 0; !ended && waited < 5000; waited += 10) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) EndDialog(window, -1);
+  });
+  const std::intptr_t result = DialogBox(
+      dialog, nullptr,
+      [](WindowHandle window, Message message, int item, void* typedText) -> std::intptr_t {
+        if (message == Message::kCommand) {
+          *static_cast<std::string*>(typedText) = GetItemText(window, kEdit);
+          EndDialog(window, item);
+        }
+        return 1;
+      },
+      &typed);
+  ended = true;
+  person.join();
+  EXPECT_TRUE(openAfterRefusal) << "no message refused the character";
+  EXPECT_EQ(result, kIdOk);
+  EXPECT_EQ(typed, "\xE9\x80");
+}
+
 // The window manager's menu is out of GTK's reach: Kestrun's About item comes on a right click
 // in the window, and choosing it sends its command.
 TEST_F(KeyboardTest, ARightClickOffersTheWindowMenu) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 // Last: Xlib's macros would clash with names included before.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -30,6 +33,29 @@ inline ::Window TopWindow(Display* display, XWindowAttributes& topAttributes) {
   return top;
 }
 
+// The key that gives the symbol: the keyboard's own, or else a key that gives nothing is made
+// to give it (as a person's keyboard layout would), so that any character can be typed.
+inline KeyCode KeycodeFor(Display* display, KeySym symbol) {
+  if (const KeyCode code = XKeysymToKeycode(display, symbol); code != 0) return code;
+  int lowest = 0, highest = 0;
+  XDisplayKeycodes(display, &lowest, &highest);
+  for (int code = highest; code >= lowest; --code) {
+    int perCode = 0;
+    KeySym* symbols = XGetKeyboardMapping(display, static_cast<KeyCode>(code), 1, &perCode);
+    bool unused = true;
+    for (int i = 0; i < perCode; ++i) unused = unused && symbols[i] == NoSymbol;
+    XFree(symbols);
+    if (!unused) continue;
+    KeySym both[2] = {symbol, symbol};  // with and without Shift
+    XChangeKeyboardMapping(display, code, 2, both, 1);
+    XSync(display, False);
+    // The toolkit reads the new mapping when the server's notice reaches it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return static_cast<KeyCode>(code);
+  }
+  return 0;
+}
+
 // Gives the topmost window the focus and moves the pointer to (x, y) inside it, as a person
 // does before a key or a click; false when no window is on the screen.
 inline bool PointIntoTopWindow(Display* display, int x, int y) {
@@ -49,7 +75,7 @@ inline void PressKey(KeySym key) {
   ASSERT_NE(display, nullptr);
   XWindowAttributes top{};
   if (TopWindow(display, top) != 0 && PointIntoTopWindow(display, top.width / 2, top.height / 2)) {
-    const KeyCode code = XKeysymToKeycode(display, key);
+    const KeyCode code = KeycodeFor(display, key);
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
     XSync(display, False);
