@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "palm/handheld/HandheldDate.h"
-#include "palm/handheld/HandheldText.h"
 #include "palm/handheld/StockRecords.h"
+#include "platform/HandheldText.h"
 
 namespace palm::handheld {
 
@@ -91,10 +91,10 @@ std::string ChartIndexPage(const std::string& user, const char* kind, int width,
   const std::string size =
       " width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"";
   for (const ChartIndexEntry& entry : entries) {
-    const std::string symbol = Html(Utf8FromHandheld(entry.symbol));
+    const std::string symbol = Html(platform::Utf8FromHandheld(entry.symbol));
     page += "<tr><td>" + symbol;
     if (!entry.watchList.empty()) {
-      page += "<br>watch list " + Html(Utf8FromHandheld(entry.watchList));
+      page += "<br>watch list " + Html(platform::Utf8FromHandheld(entry.watchList));
     }
     page += "</td><td>" + NewestBar(entry) + "</td><td>";
     if (entry.picture.empty()) {

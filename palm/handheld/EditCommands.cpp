@@ -2,10 +2,10 @@
 
 #include "palm/handheld/HandheldDatabases.h"
 #include "palm/handheld/HandheldDate.h"
-#include "palm/handheld/HandheldText.h"
 #include "palm/handheld/StockRecords.h"
 #include "palm/handheld/WatchListBlock.h"
 #include "platform/ByteOrder.h"
+#include "platform/HandheldText.h"
 
 namespace palm::handheld {
 
@@ -21,7 +21,7 @@ bool FindStockRecord(const std::string& handheldFolder, const std::string& symbo
   if (!ReadDatabase(handheldFolder, kDailyDatabase, daily, error)) return false;
   index = daily.exists ? FindStock(daily.database, symbol) : -1;
   if (index < 0) {
-    error = "no stock " + Utf8FromHandheld(symbol) + " on the handheld";
+    error = "no stock " + platform::Utf8FromHandheld(symbol) + " on the handheld";
     return false;
   }
   return true;
@@ -40,7 +40,7 @@ bool AddStock(const std::string& handheldFolder, const std::string& symbol,
   const int existing = FindStock(daily.database, symbol);
   if (existing >= 0) {
     error = "the handheld already has " +
-            Utf8FromHandheld(RecordSymbol(daily.database.records[existing].data));
+            platform::Utf8FromHandheld(RecordSymbol(daily.database.records[existing].data));
     return false;
   }
   PdbRecord record;
@@ -49,7 +49,7 @@ bool AddStock(const std::string& handheldFolder, const std::string& symbol,
   record.data = NewStockRecord(symbol, change.date.value_or(kNoDate));
   daily.database.records.push_back(record);
   if (!SaveDatabase(daily, error)) return false;
-  out << "Added " << Utf8FromHandheld(symbol) << " to watch list "
+  out << "Added " << platform::Utf8FromHandheld(symbol) << " to watch list "
       << static_cast<int>(record.Category()) << " (record id " << record.uniqueId << ", "
       << DateText(change.date.value_or(kNoDate)) << ")\n";
   return true;
@@ -66,7 +66,7 @@ bool EditStock(const std::string& handheldFolder, const std::string& symbol,
                                            (list & kCategoryMask));
   if (change.date) platform::WriteBigEndian16(record.data.data() + kDateAddedOffset, *change.date);
   if (!SaveDatabase(daily, error)) return false;
-  out << "Changed " << Utf8FromHandheld(RecordSymbol(record.data)) << ": watch list "
+  out << "Changed " << platform::Utf8FromHandheld(RecordSymbol(record.data)) << ": watch list "
       << static_cast<int>(record.Category()) << ", "
       << DateText(platform::ReadBigEndian16(record.data.data() + kDateAddedOffset)) << "\n";
   return true;
@@ -81,7 +81,7 @@ bool RemoveStock(const std::string& handheldFolder, const std::string& symbol, s
   PdbRecord& record = daily.database.records[index];
   record.attributes |= kRecordDeleted | kRecordDirty;
   if (!SaveDatabase(daily, error)) return false;
-  out << "Removed " << Utf8FromHandheld(RecordSymbol(record.data)) << "\n";
+  out << "Removed " << platform::Utf8FromHandheld(RecordSymbol(record.data)) << "\n";
   return true;
 }
 
@@ -107,13 +107,13 @@ bool AddNote(const std::string& handheldFolder, const std::string& symbol, const
     // The notes of a deleted record are gone; they do not come back with the new one.
     record->data.clear();
   } else if (record->data.size() % kNoteSize != 0) {
-    error = "the notes record of " + Utf8FromHandheld(RecordSymbol(stock.data)) + " holds " +
-            std::to_string(record->data.size()) +
+    error = "the notes record of " + platform::Utf8FromHandheld(RecordSymbol(stock.data)) +
+            " holds " + std::to_string(record->data.size()) +
             " bytes, not whole notes of 256 bytes; it is left as it is";
     return false;
   }
   if (record->data.size() / kNoteSize >= kMaxNotesPerRecord) {
-    error = Utf8FromHandheld(RecordSymbol(stock.data)) + " already has " +
+    error = platform::Utf8FromHandheld(RecordSymbol(stock.data)) + " already has " +
             std::to_string(kMaxNotesPerRecord) + " notes, as many as one record can hold";
     return false;
   }
@@ -123,8 +123,8 @@ bool AddNote(const std::string& handheldFolder, const std::string& symbol, const
   const std::size_t count = record->data.size() / kNoteSize;
   if (!SaveDatabase(notes, error)) return false;
   out << "Added a " << ((note.flags & kNoteWeekly) != 0 ? "weekly" : "daily") << " note of "
-      << DateText(note.date) << " to " << Utf8FromHandheld(RecordSymbol(stock.data)) << " ("
-      << count << (count == 1 ? " note)\n" : " notes)\n");
+      << DateText(note.date) << " to " << platform::Utf8FromHandheld(RecordSymbol(stock.data))
+      << " (" << count << (count == 1 ? " note)\n" : " notes)\n");
   return true;
 }
 
@@ -134,7 +134,7 @@ bool RenameList(const std::string& handheldFolder, int list, const std::string& 
   if (!OpenOrCreateDatabase(handheldFolder, kDailyDatabase, daily, error)) return false;
   RenameWatchList(daily.database.appInfo, list, name);
   if (!SaveDatabase(daily, error)) return false;
-  out << "Watch list " << list << " is now \"" << Utf8FromHandheld(name) << "\"\n";
+  out << "Watch list " << list << " is now \"" << platform::Utf8FromHandheld(name) << "\"\n";
   return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "palm/handheld/HandheldText.h"
+#include "platform/HandheldText.h"
 
 namespace palm::handheld {
 
@@ -30,7 +30,7 @@ std::string JsonQuote(std::string_view text) {
         if (byte < 0x20 || byte >= 0x7F) {
           char escape[8];
           std::snprintf(escape, sizeof escape, "\\u%04x",
-                        static_cast<unsigned>(HandheldCharacter(byte)));
+                        static_cast<unsigned>(platform::HandheldCharacter(byte)));
           quoted += escape;
         } else {
           quoted += c;

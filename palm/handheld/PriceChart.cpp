@@ -11,7 +11,7 @@
 #include "palm/handheld/ChartGeometry.h"
 #include "palm/handheld/ChartPalette.h"
 #include "palm/handheld/HandheldDate.h"
-#include "palm/handheld/HandheldText.h"
+#include "platform/HandheldText.h"
 #include "stockdata/Indicators.h"
 
 namespace palm::handheld {
@@ -280,7 +280,7 @@ class ChartPainter {
     cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr_, kTitleSize);
     const stockdata::PriceBar& newest = stock_.bars.back();
-    const std::string title = Utf8FromHandheld(stock_.symbol) + "   " + kind + "   " +
+    const std::string title = platform::Utf8FromHandheld(stock_.symbol) + "   " + kind + "   " +
                               FormatDate(newest.date) + "   close " +
                               FormatPrice(newest.close, stock_.kindFlags);
     Text(title, bands_.price.left, kTitleSize + 4, kChartText);

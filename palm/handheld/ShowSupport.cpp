@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "palm/handheld/HandheldDate.h"
-#include "palm/handheld/HandheldText.h"
 #include "palm/handheld/StockRecords.h"
+#include "platform/HandheldText.h"
 
 namespace palm::handheld {
 
@@ -40,13 +40,13 @@ std::string Display(std::string_view text) {
   std::string shown;
   for (char c : text) {
     const unsigned char byte = static_cast<unsigned char>(c);
-    const char32_t character = HandheldCharacter(byte);
-    if (IsControlCharacter(character)) {
+    const char32_t character = platform::HandheldCharacter(byte);
+    if (platform::IsControlCharacter(character)) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\x%02X", byte);
       shown += escape;
     } else {
-      AppendUtf8(shown, character);
+      platform::AppendUtf8(shown, character);
     }
   }
   return shown;

@@ -12,13 +12,13 @@
 #include "palm/handheld/ChartCommand.h"
 #include "palm/handheld/EditCommands.h"
 #include "palm/handheld/HandheldDate.h"
-#include "palm/handheld/HandheldText.h"
 #include "palm/handheld/HandheldUser.h"
 #include "palm/handheld/NotesRecords.h"
 #include "palm/handheld/ShowCommand.h"
 #include "palm/handheld/StockRecords.h"
 #include "palm/handheld/WatchListBlock.h"
 #include "palm/pdb/PdbFile.h"
+#include "platform/HandheldText.h"
 
 namespace {
 
@@ -265,7 +265,8 @@ int Run(int argc, char** argv) {
   std::string symbol;
   // What a person types is UTF-8; the handheld holds its own character set, a byte a character.
   if (command != "show" && command != "rename-list" && operands.size() > 1) {
-    if (!HandheldFromUtf8(operands[1], symbol, error)) return UsageError("symbol: " + error);
+    if (!platform::HandheldFromUtf8(operands[1], symbol, error))
+      return UsageError("symbol: " + error);
     if (!IsValidSymbol(symbol, error)) return UsageError(error);
   }
   if (command == "edit-stock" && !change.list && !change.date) {
@@ -274,7 +275,7 @@ int Run(int argc, char** argv) {
   Note note;
   if (command == "note") {
     if (!ParseDate(operands[2], note.date)) return UsageError(BadDate(operands[2]));
-    if (!HandheldFromUtf8(UnescapeNoteText(operands[3]), note.text, error)) {
+    if (!platform::HandheldFromUtf8(UnescapeNoteText(operands[3]), note.text, error)) {
       return UsageError("note: " + error);
     }
     if (note.text.size() > kMaxNoteText) {
@@ -287,7 +288,7 @@ int Run(int argc, char** argv) {
   std::string listName;
   if (command == "rename-list") {
     if (!ParseList(operands[1], list)) return UsageError(BadList(operands[1]));
-    if (!HandheldFromUtf8(operands[2], listName, error)) {
+    if (!platform::HandheldFromUtf8(operands[2], listName, error)) {
       return UsageError("watch list name: " + error);
     }
     if (listName.size() > kMaxWatchListName) {

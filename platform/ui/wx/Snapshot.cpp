@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/HandheldText.h"
 #include "platform/ui/WindowModel.h"
 #include "platform/ui/wx/HandheldCharset.h"
 #include "platform/ui/wx/PresentedWindow.h"
@@ -133,24 +134,6 @@ bool Capture(unsigned long window, const std::string& file, std::string& error) 
   return true;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // A JSON string of a text in the handheld's character set, as the characters it stands for.
 std::string Quoted(const std::string& handheld) {
   std::string out = "\"";
@@ -163,7 +146,7 @@ std::string Quoted(const std::string& handheld) {
       std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
       out += escaped;
     } else {
-      AppendUtf8(out, c);
+      platform::AppendUtf8(out, c);
     }
   }
   return out + "\"";

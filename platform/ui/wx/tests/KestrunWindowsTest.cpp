@@ -6,6 +6,7 @@
 
 #include "accelerator/AcceleratorTemplates.h"
 #include "accelerator/tests/KestrunInstallation.h"
+#include "platform/HandheldText.h"
 #include "platform/ui/wx/tests/WindowSnapshot.h"
 
 namespace kestrun::testing {
@@ -47,7 +48,7 @@ TEST_F(KestrunWindowsTest, TheWindowAndItsAboutBox) {
   bool offersAbout = false;
   for (const nlohmann::json& entry : main["menu"]) {
     offersAbout = offersAbout || WithoutMnemonics(entry.get<std::string>()) ==
-                                     WithoutMnemonics(Utf8(kAboutMenuText));
+                                     WithoutMnemonics(platform::Utf8FromHandheld(kAboutMenuText));
   }
   EXPECT_TRUE(offersAbout) << main["menu"].dump();
 

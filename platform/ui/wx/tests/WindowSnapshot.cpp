@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/HandheldText.h"
 #include "platform/tests/ChildProcess.h"
-#include "platform/ui/wx/HandheldCharset.h"
 #include "platform/ui/wx/Snapshot.h"
 
 namespace ui::snapshottest {
@@ -73,23 +73,6 @@ json ReadSnapshot(const std::string& name) {
   return snapshot;
 }
 
-std::string Utf8(const std::string& handheld) {
-  std::string out;
-  for (char32_t c : presenter::FromHandheld(handheld)) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 const json* ShownItem(const json& snapshot, int id) {
   for (const json& item : snapshot["items"]) {
     if (item["id"] == id && item["shown"] == true) return &item;
@@ -101,7 +84,7 @@ void ExpectDesigned(const json& snapshot, const DialogTemplate& dialog,
                     const std::map<int, std::string>& changed) {
   SCOPED_TRACE("dialog " + std::to_string(dialog.id));
   EXPECT_EQ(snapshot["dialog"], dialog.id);
-  EXPECT_EQ(snapshot["caption"], Utf8(dialog.caption));
+  EXPECT_EQ(snapshot["caption"], platform::Utf8FromHandheld(dialog.caption));
   EXPECT_EQ(snapshot["shown"], true);
   EXPECT_FALSE(snapshot["font"]["face"].get<std::string>().empty());
   const json& items = snapshot["items"];
@@ -114,9 +97,9 @@ void ExpectDesigned(const json& snapshot, const DialogTemplate& dialog,
     EXPECT_EQ(item["id"], designed.id);
     EXPECT_EQ(item["kind"], presenter::SnapshotKindName(designed.kind));
     if (const auto found = changed.find(designed.id); found != changed.end()) {
-      EXPECT_EQ(item["text"], Utf8(found->second));
+      EXPECT_EQ(item["text"], platform::Utf8FromHandheld(found->second));
     } else if (ShowsItsText(designed.kind)) {
-      EXPECT_EQ(item["text"], Utf8(designed.text));
+      EXPECT_EQ(item["text"], platform::Utf8FromHandheld(designed.text));
     }
     if (designed.kind == ItemKind::kDefaultPushButton && item["shown"] == true &&
         defaultItem.is_null()) {

@@ -18,9 +18,6 @@ void ForgetSnapshot(const std::string& name);
 // The JSON of the snapshot; null (with a failure) when it was not written or cannot be read.
 nlohmann::json ReadSnapshot(const std::string& name);
 
-// A text of a template (bytes in the handheld's character set) as the JSON holds it (UTF-8).
-std::string Utf8(const std::string& handheld);
-
 // The first item of that id that shows, or null.
 const nlohmann::json* ShownItem(const nlohmann::json& snapshot, int id);
 

@@ -1,11 +1,12 @@
 // Handheld text is bytes in Windows-1252, the handheld's character set; people read it as
-// Unicode. These are the conversions at that edge (terminal, JSON, pictures, web pages).
+// Unicode. These are the conversions at that edge (terminal, JSON, pictures, web pages, the
+// windows).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace palm::handheld {
+namespace platform {
 
 // The character a handheld byte stands for. The five bytes Windows-1252 leaves undefined map to
 // the control characters of the same number, as Windows maps them.
@@ -13,6 +14,9 @@ char32_t HandheldCharacter(unsigned char byte);
 
 // A character is a control character when it is below U+0020 or from U+007F to U+009F.
 bool IsControlCharacter(char32_t character);
+
+// The handheld byte of a character, or -1 when the set has none.
+int HandheldByte(char32_t character);
 
 void AppendUtf8(std::string& out, char32_t character);
 
@@ -24,4 +28,4 @@ std::string Utf8FromHandheld(std::string_view text);
 // character the handheld's set cannot hold; it is never stored as several bytes.
 bool HandheldFromUtf8(std::string_view text, std::string& out, std::string& error);
 
-}  // namespace palm::handheld
+}  // namespace platform

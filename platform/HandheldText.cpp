@@ -1,8 +1,8 @@
-#include "palm/handheld/HandheldText.h"
+#include "platform/HandheldText.h"
 
 #include <cstdio>
 
-namespace palm::handheld {
+namespace platform {
 
 namespace {
 
@@ -89,7 +89,8 @@ bool NextUtf8(std::string_view text, std::size_t& at, char32_t& character) {
   return true;
 }
 
-// The handheld byte of a character, or -1 when the set has none.
+}  // namespace
+
 int HandheldByte(char32_t character) {
   if (character < 0x80) return static_cast<int>(character);
   for (int byte = 0x80; byte < 0x100; ++byte) {
@@ -97,8 +98,6 @@ int HandheldByte(char32_t character) {
   }
   return -1;
 }
-
-}  // namespace
 
 bool HandheldFromUtf8(std::string_view text, std::string& out, std::string& error) {
   out.clear();
@@ -122,4 +121,4 @@ bool HandheldFromUtf8(std::string_view text, std::string& out, std::string& erro
   return true;
 }
 
-}  // namespace palm::handheld
+}  // namespace platform
