@@ -10,9 +10,9 @@ namespace stockdata {
 
 // Markers of a bar (0x20, a bar with a note, is kNotedBarMarker).
 inline constexpr std::uint8_t kMarkerLowestLow = 0x01;
-inline constexpr std::uint8_t kMarkerSmallDown = 0x08;   // down on rising volume, under 1 %
-inline constexpr std::uint8_t kMarkerLargeDown = 0x10;   // down on rising volume, 1 % or more
-inline constexpr std::uint8_t kMarkerBreakout = 0x18;    // up on volume from a fresh low
+inline constexpr std::uint8_t kMarkerSmallDown = 0x08;  // down on rising volume, under 1 %
+inline constexpr std::uint8_t kMarkerLargeDown = 0x10;  // down on rising volume, 1 % or more
+inline constexpr std::uint8_t kMarkerBreakout = 0x18;   // up on volume from a fresh low
 inline constexpr std::uint8_t kMarkerHighestHigh = 0x80;
 
 // Fills the bar indicators and header ranges of entry against the index entry of the same kind.

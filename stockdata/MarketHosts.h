@@ -6,8 +6,8 @@
 
 namespace stockdata {
 
-inline constexpr char kQuoteHostValue[] = "QuoteHost";  // historical-quotes CSV
-inline constexpr char kSplitHostValue[] = "SplitHost";  // historical-prices page
+inline constexpr char kQuoteHostValue[] = "QuoteHost";                // historical-quotes CSV
+inline constexpr char kSplitHostValue[] = "SplitHost";                // historical-prices page
 inline constexpr char kFundamentalsHostValue[] = "FundamentalsHost";  // the fundamentals pages
 
 inline constexpr char kDefaultQuoteHost[] = "ichart.finance.yahoo.com";

@@ -14,7 +14,6 @@ std::atomic<HttpFailureLogger> failureLogger{nullptr};
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-
 constexpr std::string_view kStatusLineStart = "HTTP/";
 constexpr int kStatusDigits = 3;
 

@@ -17,7 +17,6 @@ unsigned MonthNumber(std::string_view name) {
   return static_cast<unsigned>(position / 3 + 1);
 }
 
-
 }  // namespace
 
 PackedDate ParseQuoteDate(std::string_view field) {
