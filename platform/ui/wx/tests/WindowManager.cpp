@@ -53,6 +53,7 @@ class WindowManager : public ::testing::Environment {
         ::kill(pid_, SIGTERM);
         const testsupport::ProgramRun run = testsupport::WaitProgram(pid_, output_, 5000);
         pid_ = -1;
+        RemoveOutput();
         FAIL() << "the window manager did not start on " << display << ": "
                << testsupport::Describe(run);
       }
@@ -64,12 +65,16 @@ class WindowManager : public ::testing::Environment {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     testsupport::WaitProgram(pid_, output_, 5000);
+    RemoveOutput();
+  }
+
+ private:
+  void RemoveOutput() {
     std::error_code ignored;
     std::filesystem::remove(output_ + ".out", ignored);
     std::filesystem::remove(output_ + ".err", ignored);
   }
 
- private:
   pid_t pid_ = -1;
   std::string output_;
 };
