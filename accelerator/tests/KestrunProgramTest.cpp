@@ -137,9 +137,12 @@ TEST_F(KestrunProgramTest, TheNextHotSyncCarriesTheFundamentalsToTheHandheld) {
                 kBanner, "Start download at", "", "Processing handheld 'Alice'", "  IBM", "  ^GSPC",
                 "All data downloaded successfully.", "", "End download at", kBanner, ""}));
   const std::vector<std::string> all = Requests();
-  EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(synced), all.end()),
-            (std::vector<std::string>{"highlights IBM", "ten-year IBM", "ownership IBM",
-                                      "profile IBM", "splits ^GSPC"}));
+  // The market logs a request once it has answered it, so two requests in a row may be logged in
+  // either order; the order of the pages is the Canslim tests' business.
+  std::vector<std::string> fetched(all.begin() + static_cast<std::ptrdiff_t>(synced), all.end());
+  std::sort(fetched.begin(), fetched.end());
+  EXPECT_EQ(fetched, (std::vector<std::string>{"highlights IBM", "ownership IBM", "profile IBM",
+                                               "splits ^GSPC", "ten-year IBM"}));
   const std::size_t requests = all.size();
 
   const ProgramRun secondSync = Run({PathOf("H/hotsync"), "sync", "Alice"});
