@@ -58,11 +58,9 @@ TEST_F(DravoltWindowsTest, TheProgressWindowDuringAHotSync) {
 
   const nlohmann::json shot = ReadSnapshot("103-progress");
   ASSERT_FALSE(shot.is_null());
-  ExpectDesigned(
+  ExpectShownAsDesigned(
       shot, dravolt::ProgressDialogTemplate(),
       {{dravolt::kStatusText, "Downloading data for 'MSFT'"}, {dravolt::kCounterText, "2 of 3"}});
-  ExpectLaidOut(shot);
-  ExpectPicture(shot);
   const nlohmann::json* bar = ShownItem(shot, dravolt::kProgressBar);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->at("gauge")["range"], 3);
@@ -91,12 +89,10 @@ TEST_F(DravoltWindowsTest, TheConfigurationDialog) {
 
   const nlohmann::json shot = ReadSnapshot("101-configuration");
   ASSERT_FALSE(shot.is_null());
-  ExpectDesigned(shot, dravolt::ConfigurationDialogTemplate(),
-                 {{dravolt::kProxyAddressEdit, "proxy.example"},
-                  {dravolt::kProxyPortEdit, "8080"},
-                  {dravolt::kBowFileEdit, ""}});
-  ExpectLaidOut(shot);
-  ExpectPicture(shot);
+  ExpectShownAsDesigned(shot, dravolt::ConfigurationDialogTemplate(),
+                        {{dravolt::kProxyAddressEdit, "proxy.example"},
+                         {dravolt::kProxyPortEdit, "8080"},
+                         {dravolt::kBowFileEdit, ""}});
   for (const auto& [id, checked, enabled] : {std::tuple{dravolt::kUseProxyBox, true, true},
                                              std::tuple{dravolt::kProxyAddressEdit, false, true},
                                              std::tuple{dravolt::kProxyPortEdit, false, true},

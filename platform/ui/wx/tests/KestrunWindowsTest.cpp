@@ -39,9 +39,7 @@ TEST_F(KestrunWindowsTest, TheWindowAndItsAboutBox) {
 
   const nlohmann::json main = ReadSnapshot("102-kestrun");
   ASSERT_FALSE(main.is_null());
-  ExpectDesigned(main, MainDialogTemplate(), {{kTimeEdit, "3:00"}});
-  ExpectLaidOut(main);
-  ExpectPicture(main);
+  ExpectShownAsDesigned(main, MainDialogTemplate(), {{kTimeEdit, "3:00"}});
   EXPECT_EQ(main["styles"]["minimiseBox"], true);
   EXPECT_EQ(main["styles"]["closeBox"], true);
   ASSERT_TRUE(main["menu"].is_array());
@@ -54,9 +52,7 @@ TEST_F(KestrunWindowsTest, TheWindowAndItsAboutBox) {
 
   const nlohmann::json about = ReadSnapshot("100-about");
   ASSERT_FALSE(about.is_null());
-  ExpectDesigned(about, AboutDialogTemplate());
-  ExpectLaidOut(about);
-  ExpectPicture(about);
+  ExpectShownAsDesigned(about, AboutDialogTemplate());
   EXPECT_EQ(about["styles"]["minimiseBox"], false);
 }
 

@@ -69,9 +69,7 @@ TEST_F(SetupWindowsTest, EveryPageAndThePleaseWaitWindow) {
     if (page.page.id == kProxyServerPage) {
       changed = {{kProxyAddressEdit, "proxy.example"}, {kProxyPortEdit, "8080"}};
     }
-    ExpectDesigned(shot, WizardWindowTemplate(page.page), changed);
-    ExpectLaidOut(shot);
-    ExpectPicture(shot);
+    ExpectShownAsDesigned(shot, WizardWindowTemplate(page.page), changed);
     // Next and finish share a place: the one that can be pressed shows.
     const nlohmann::json* next = ShownItem(shot, kNextButton);
     const nlohmann::json* finish = ShownItem(shot, kFinishButton);
@@ -94,9 +92,7 @@ TEST_F(SetupWindowsTest, EveryPageAndThePleaseWaitWindow) {
 
   const nlohmann::json wait = ReadSnapshot("131-please-wait");
   ASSERT_FALSE(wait.is_null());
-  ExpectDesigned(wait, HotSyncDialogTemplate());
-  ExpectLaidOut(wait);
-  ExpectPicture(wait);
+  ExpectShownAsDesigned(wait, HotSyncDialogTemplate());
   EXPECT_EQ(wait["styles"]["closeBox"], false);
 }
 

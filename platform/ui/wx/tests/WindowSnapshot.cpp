@@ -161,4 +161,11 @@ void ExpectPicture(const json& snapshot) {
   std::filesystem::remove(path + ".identify.err", ignored);
 }
 
+void ExpectShownAsDesigned(const json& snapshot, const DialogTemplate& dialog,
+                           const std::map<int, std::string>& changed) {
+  ExpectDesigned(snapshot, dialog, changed);
+  ExpectLaidOut(snapshot);
+  ExpectPicture(snapshot);
+}
+
 }  // namespace ui::snapshottest

@@ -35,4 +35,8 @@ void ExpectLaidOut(const nlohmann::json& snapshot);
 // client area) and holds a drawing, not one flat colour.
 void ExpectPicture(const nlohmann::json& snapshot);
 
+// All three: the window as designed, laid out, and pictured.
+void ExpectShownAsDesigned(const nlohmann::json& snapshot, const DialogTemplate& dialog,
+                           const std::map<int, std::string>& changed = {});
+
 }  // namespace ui::snapshottest
