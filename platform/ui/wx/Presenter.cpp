@@ -191,17 +191,6 @@ std::uint64_t PresenterApp::Present() {
   return revision;
 }
 
-// The toolkit's events that are there now, and what they leave for later (deferred deletes).
-void DispatchEvents() {
-  Toolkit& toolkit = TheToolkit();
-  std::optional<wxEventLoopActivator> activation;
-  if (wxEventLoopBase::GetActive() == nullptr) activation.emplace(toolkit.loop);
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  for (int i = 0; i < kMostEventsAPump && loop->Pending(); ++i) loop->Dispatch();
-  toolkit.app->ProcessPendingEvents();
-  toolkit.app->ProcessIdle();
-}
-
 // The toolkit's native events that are there now: the drawing of what was just shown.
 void DispatchNativeEvents() {
   Toolkit& toolkit = TheToolkit();
@@ -209,6 +198,16 @@ void DispatchNativeEvents() {
   if (wxEventLoopBase::GetActive() == nullptr) activation.emplace(toolkit.loop);
   wxEventLoopBase* loop = wxEventLoopBase::GetActive();
   for (int i = 0; i < kMostEventsAPump && loop->Pending(); ++i) loop->Dispatch();
+}
+
+// The toolkit's events that are there now, and what they leave for later (deferred deletes).
+void DispatchEvents() {
+  Toolkit& toolkit = TheToolkit();
+  std::optional<wxEventLoopActivator> activation;
+  if (wxEventLoopBase::GetActive() == nullptr) activation.emplace(toolkit.loop);
+  DispatchNativeEvents();  // inside the same activation
+  toolkit.app->ProcessPendingEvents();
+  toolkit.app->ProcessIdle();
 }
 
 void RunTasks() {
