@@ -67,7 +67,7 @@ class CallListener {
   CallListener& operator=(const CallListener&) = delete;
 
  private:
-  platform::Signal& signal_;
+  [[maybe_unused]] platform::Signal& signal_;  // unused where the layer is headless only
 };
 
 // A message box for a person, shown by the toolkit's thread (another thread waits for it);
