@@ -50,7 +50,25 @@ bool BindTo(int socket, const sockaddr_in& address) {
 }
 
 bool ConnectTo(int socket, const sockaddr_in& address) {
-  return ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    return true;
+  }
+  if (errno != EINTR) return false;
+  // A signal does not stop a connection under way: it goes on by itself, and its outcome is
+  // read once the socket turns writable.
+  for (;;) {
+    pollfd one{socket, POLLOUT, 0};
+    const int ready = ::poll(&one, 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return false;
+    break;
+  }
+  int failure = 0;
+  socklen_t size = sizeof failure;
+  if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &failure, &size) != 0) return false;
+  if (failure == 0) return true;
+  errno = failure;
+  return false;
 }
 
 void CloseWithReset(int socket) {
