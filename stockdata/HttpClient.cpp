@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ namespace {
 // Live client objects. Socket start-up and clean-up need nothing here, but the count is kept so
 // that every program sees the same lifetime rule.
 std::atomic<std::int32_t> WinsockUsers{0};
+
+// The deadline of the ThreadRequestDeadline alive on this thread, if any.
+thread_local std::unique_ptr<platform::Deadline> threadDeadline;
 
 constexpr std::size_t kReadBufferSize = 8192;
 constexpr std::size_t kFirstBlockSize = 2 * kReadBufferSize;
@@ -216,9 +220,36 @@ void HttpClient::SetProxy(const char* host) {
   proxyMode = 1;
 }
 
-void HttpClient::ReportError(int kind, int code, const char* text) {
+namespace {
+
+HttpTrouble TroubleOf(int kind, int code) {
+  if (kind == kHttpErrorHostName) return HttpTrouble::kNoHost;
+  if (kind != kHttpErrorNetwork) return HttpTrouble::kBadUrl;
+  switch (code) {
+    case ECONNREFUSED:
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case EHOSTDOWN:
+      return HttpTrouble::kNoConnection;
+    case ETIMEDOUT:
+    case EAGAIN:
+      return HttpTrouble::kTimedOut;
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EPIPE:
+      return HttpTrouble::kReset;
+    default:
+      return HttpTrouble::kLocal;
+  }
+}
+
+}  // namespace
+
+void HttpClient::ReportError(int kind, int code, const char* text, HttpTrouble what) {
   errorKind = kind;
   errorCode = code;
+  trouble = what != HttpTrouble::kNone ? what : TroubleOf(kind, code);
   errorText.Assign(text != nullptr ? text : "");
   OnError();
 }
@@ -238,6 +269,7 @@ void HttpClient::Get(const char* url) {
   Release();
   errorKind = 0;
   errorCode = 0;
+  trouble = HttpTrouble::kNone;
   if (url == nullptr || *url == '\0') {
     ReportError(kHttpErrorEmptyUrl, 0, "Error, empty URL.");
     return;
@@ -269,12 +301,18 @@ void HttpClient::Get(const char* url) {
   }
   // In proxy mode too the Host line names the URL's host, never the proxy.
   const std::string host(parsed.host);
-  const platform::Deadline deadline =
-      deadlineMs != 0 ? platform::Deadline(std::chrono::milliseconds(deadlineMs))
-                      : platform::Deadline::Never();
+  std::uint32_t limitMs = deadlineMs;
+  if (threadDeadline != nullptr) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(threadDeadline->Left()).count();
+    const auto leftMs = static_cast<std::uint32_t>(std::clamp<long long>(left, 1, UINT32_MAX));
+    if (limitMs == 0 || leftMs < limitMs) limitMs = leftMs;
+  }
+  const platform::Deadline deadline = limitMs != 0
+                                          ? platform::Deadline(std::chrono::milliseconds(limitMs))
+                                          : platform::Deadline::Never();
   if (!Connect()) return;
   if (!SendRequest(host.c_str())) return;
-  Receive(deadline);
+  Receive(deadline, limitMs);
 }
 
 bool HttpClient::Connect() {
@@ -319,7 +357,13 @@ bool HttpClient::Connect() {
   remoteAddress.sin_port = htons(static_cast<std::uint16_t>(port));
   if (!platform::CheckReadableNow(socketHandle)) return fail("Error when select()ing.");
   if (!platform::ConnectTo(socketHandle, remoteAddress)) {
-    return fail("Could not connect to Internet.");
+    const int code = errno;
+    CloseSocket();
+    // However the connection failed, the market was not reached.
+    const HttpTrouble trouble =
+        code == ETIMEDOUT ? HttpTrouble::kTimedOut : HttpTrouble::kNoConnection;
+    ReportError(kHttpErrorNetwork, code, "Could not connect to Internet.", trouble);
+    return false;
   }
   return true;
 }
@@ -334,7 +378,13 @@ bool HttpClient::SendRequest(const char* host) {
          SendText("\r\n") && SendText("\r\n");
 }
 
-void HttpClient::Receive(const platform::Deadline& deadline) {
+ThreadRequestDeadline::ThreadRequestDeadline(const platform::Deadline& deadline) {
+  threadDeadline = std::make_unique<platform::Deadline>(deadline);
+}
+
+ThreadRequestDeadline::~ThreadRequestDeadline() { threadDeadline.reset(); }
+
+void HttpClient::Receive(const platform::Deadline& deadline, std::uint32_t limitMs) {
   char* block = nullptr;
   std::size_t capacity = 0;
   std::size_t total = 0;
@@ -343,15 +393,17 @@ void HttpClient::Receive(const platform::Deadline& deadline) {
   std::optional<std::size_t> expected;  // the whole answer's size, once its headers give one
   int receiveError = 0;
   platform::FixedText<256> ownFailure;  // what the client itself finds wrong: a limit, a short body
+  HttpTrouble ownTrouble = HttpTrouble::kNone;
   const auto tooLarge = [&] {
     ownFailure.Format("Error receiving data from Internet: the answer is larger than %u bytes.",
                       static_cast<unsigned>(maxResponseBytes));
+    ownTrouble = HttpTrouble::kTooLarge;
   };
   blockGrowths = 0;
 
   for (;;) {
     if (expected && total >= *expected) break;
-    if (deadlineMs != 0) {
+    if (limitMs != 0) {
       const std::chrono::nanoseconds left = deadline.Left();
       // Every read resets the receive time-out; the deadline does not move.
       const bool deadlineFirst =
@@ -361,7 +413,8 @@ void HttpClient::Receive(const platform::Deadline& deadline) {
                                                     deadline) == platform::SocketWait::kTimedOut)) {
         ownFailure.Format(
             "Error receiving data from Internet: no complete answer within %g seconds.",
-            deadlineMs / 1000.0);
+            limitMs / 1000.0);
+        ownTrouble = HttpTrouble::kTimedOut;
         break;
       }
     }
@@ -425,6 +478,19 @@ void HttpClient::Receive(const platform::Deadline& deadline) {
         "Error receiving data from Internet: the connection closed %zu bytes before the end of "
         "the answer.",
         *expected - total);
+    ownTrouble = HttpTrouble::kCut;
+  }
+  // An answer that began as HTTP (or never began) but closed before its headers ended is no
+  // answer: an empty or cut header block would read as a complete answer without a body.
+  const bool statusLineBegun =
+      kStatusLineStart.substr(0, std::min(total, kStatusLineStart.size())) ==
+      std::string_view(block != nullptr ? block : "", std::min(total, kStatusLineStart.size()));
+  if (ownFailure.empty() && receiveError == 0 && !headersRead && statusLineBegun) {
+    ownFailure.Assign(total == 0 ? "Error receiving data from Internet: the connection closed "
+                                   "without an answer."
+                                 : "Error receiving data from Internet: the connection closed "
+                                   "before the end of the answer's headers.");
+    ownTrouble = HttpTrouble::kCut;
   }
   if (total == 0) {
     std::free(block);
@@ -436,7 +502,7 @@ void HttpClient::Receive(const platform::Deadline& deadline) {
   data = block;
   length = static_cast<std::uint32_t>(total);  // the cap keeps it within 32 bits
   if (!ownFailure.empty()) {
-    ReportError(kHttpErrorNetwork, 0, ownFailure.c_str());
+    ReportError(kHttpErrorNetwork, 0, ownFailure.c_str(), ownTrouble);
   } else if (receiveError != 0) {
     ReportError(kHttpErrorNetwork, receiveError, "Error receiving data from Internet.");
   } else {

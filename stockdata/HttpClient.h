@@ -2,7 +2,9 @@
 // The whole raw response (status line, headers, empty line, body) is kept as one NUL-terminated
 // text. The client reads until the peer closes, or, when the headers give a Content-Length,
 // until that many body bytes are in: a proxy may keep the connection open after the answer.
-// Beyond that it never looks at the status or the headers. A request is held to an overall
+// An answer is complete only when its status line and headers have ended (the empty line) and
+// its body is whole; one cut earlier is a failure. Beyond that it never looks at the status or
+// the headers. A request is held to an overall
 // deadline and the response to a largest size. Failures are recorded as a kind, a system error
 // code (errno) and a message, and passed to the overridable OnError hook.
 #pragma once
@@ -25,6 +27,27 @@ inline constexpr std::int32_t kHttpErrorNoProxyHost = 5;
 inline constexpr std::int32_t kHttpErrorProtocol = 6;  // ":/" not followed by a second slash
 inline constexpr std::int32_t kHttpErrorHostName = 7;  // no host, or it does not resolve
 inline constexpr std::int32_t kHttpErrorPort = 8;
+
+// What kind of trouble a failed request met, beside the designed errorKind: whether the market
+// could not be reached at all (no name, no connection, no answer in time, a reset) or answered
+// something that is not a whole answer.
+enum class HttpTrouble {
+  kNone,
+  kBadUrl,        // the URL could not be used
+  kNoHost,        // the host name does not resolve
+  kNoConnection,  // the connection was refused or could not be made
+  kTimedOut,      // no complete answer in time
+  kReset,         // the peer reset the connection
+  kCut,           // the connection closed before the answer was whole
+  kTooLarge,      // larger than the client takes
+  kLocal,         // a failure on this side: a socket, memory
+};
+
+// True for the troubles that say the market cannot be reached, rather than that it answered.
+constexpr bool IsUnreachable(HttpTrouble trouble) {
+  return trouble == HttpTrouble::kNoHost || trouble == HttpTrouble::kNoConnection ||
+         trouble == HttpTrouble::kTimedOut || trouble == HttpTrouble::kReset;
+}
 
 inline constexpr std::size_t kMaxUrlLength = 255;
 inline constexpr std::uint32_t kDefaultHttpTimeoutMs = 90000;
@@ -52,8 +75,9 @@ class HttpClient {
   // Connects through the proxy host (at most 64 characters kept); the caller then stores the
   // proxy port in `port`.
   void SetProxy(const char* host);
-  // Records the failure (the text cut to 255 characters) and calls OnError.
-  void ReportError(int kind, int code, const char* text);
+  // Records the failure (the text cut to 255 characters) and calls OnError. Without a trouble
+  // of its own, the kind and code tell which it is.
+  void ReportError(int kind, int code, const char* text, HttpTrouble what = HttpTrouble::kNone);
   // Sends the whole text; on failure closes the socket, reports kind 1 and answers false.
   bool SendText(const char* text);
 
@@ -75,6 +99,7 @@ class HttpClient {
   std::int32_t proxyMode = 0;
   std::int32_t errorKind = 0;
   std::int32_t errorCode = 0;
+  HttpTrouble trouble = HttpTrouble::kNone;  // set with errorKind, kNone after a success
   platform::FixedText<256> errorText;
   char* data = nullptr;      // owned, from malloc/realloc; NUL-terminated
   std::uint32_t length = 0;  // bytes received, without the terminating NUL
@@ -91,8 +116,18 @@ class HttpClient {
   // Opens and connects the socket; false after a reported failure.
   bool Connect();
   bool SendRequest(const char* host);
-  // Reads the answer, within the request's deadline.
-  void Receive(const platform::Deadline& deadline);
+  // Reads the answer, within the request's deadline (none when limitMs is 0).
+  void Receive(const platform::Deadline& deadline, std::uint32_t limitMs);
+};
+
+// While one lives, every request made on its thread also ends by this deadline: the budget of a
+// whole run of downloads, so that a slow market cannot hold a HotSync for long. Not nested.
+class ThreadRequestDeadline {
+ public:
+  explicit ThreadRequestDeadline(const platform::Deadline& deadline);
+  ~ThreadRequestDeadline();
+  ThreadRequestDeadline(const ThreadRequestDeadline&) = delete;
+  ThreadRequestDeadline& operator=(const ThreadRequestDeadline&) = delete;
 };
 
 // The number of live client objects in the process.

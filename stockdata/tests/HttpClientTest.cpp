@@ -273,18 +273,40 @@ TEST_F(HttpClientTest, ChunksAreStoredContiguously) {
   EXPECT_EQ(std::strlen(reader.data), whole.size());  // NUL-terminated right after the text
 }
 
-TEST_F(HttpClientTest, ServerClosingWithoutDataLeavesNoResponseAndNoFailure) {
-  CaptureServer server(Replying({}));
-  CountingReader reader;
-  reader.Get(server.Address().c_str());
-  EXPECT_EQ(server.Request(), RequestBytes("/", "127.0.0.1"));
-  EXPECT_EQ(reader.errorKind, 0);
-  EXPECT_EQ(reader.data, nullptr);
-  EXPECT_EQ(reader.length, 0u);
-  EXPECT_EQ(reader.completions, 1);
-  EXPECT_EQ(reader.errors, 0);
-  EXPECT_EQ(reader.NextLine(), nullptr);
-  EXPECT_TRUE(logged.empty());
+// An answer is whole only once its status line and headers have ended: one cut before that, or
+// no answer at all, would otherwise read as a complete answer without a body and empty a cache
+// file that held the user's data.
+TEST_F(HttpClientTest, AnAnswerCutBeforeItsHeadersEndIsAFailure) {
+  const struct {
+    std::string response;
+    const char* text;
+  } cases[] = {
+      {"", "Error receiving data from Internet: the connection closed without an answer."},
+      {"HTT",
+       "Error receiving data from Internet: the connection closed before the end of the "
+       "answer's headers."},
+      {"HTTP/1.0 200 OK",
+       "Error receiving data from Internet: the connection closed before the end of the "
+       "answer's headers."},
+      {"HTTP/1.0 200 OK\r\nContent-Ty",
+       "Error receiving data from Internet: the connection closed before the end of the "
+       "answer's headers."},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n",
+       "Error receiving data from Internet: the connection closed before the end of the "
+       "answer's headers."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.response);
+    logged.clear();
+    CaptureServer server(Replying(c.response.empty() ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{c.response}));
+    CountingReader reader;
+    reader.Get(server.Address().c_str());
+    EXPECT_EQ(server.Request(), RequestBytes("/", "127.0.0.1"));
+    ExpectFailure(reader, 1, 0, c.text);
+    EXPECT_EQ(reader.trouble, HttpTrouble::kCut);
+    EXPECT_FALSE(IsUnreachable(reader.trouble));
+  }
 }
 
 TEST_F(HttpClientTest, ReceiveEndingOnAnErrorDropsThePartialResponse) {
@@ -468,8 +490,7 @@ TEST_F(HttpClientTest, WithoutAUsableContentLengthTheAnswerRunsToTheClose) {
       "HTTP/1.0 200 OK\r\nContent-Length: 2x\r\n\r\nabcdef",
       "HTTP/1.0 200 OK\r\nContent-Length: -2\r\n\r\nabcdef",
       "HTTP/1.0 200 OK\r\nContent-Length:\r\n\r\nabcdef",
-      "Content-Length: 2\r\n\r\nabcdef",           // no status line: not headers at all
-      "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n",  // the headers never end
+      "Content-Length: 2\r\n\r\nabcdef",  // no status line: not headers at all
   };
   for (const std::string& response : cases) {
     SCOPED_TRACE(response);
@@ -645,7 +666,7 @@ TEST_F(HttpClientTest, ProxyThatClosesAtOnce) {
     ExpectFailure(reader, 1, ECONNRESET, "Error receiving data from Internet.");
   }
   {
-    // An orderly close without a byte leaves no response; the callers count that as failed.
+    // An orderly close without a byte is no answer either.
     logged.clear();
     CaptureServer proxy(Replying({}));
     CountingReader reader;
@@ -654,7 +675,7 @@ TEST_F(HttpClientTest, ProxyThatClosesAtOnce) {
     const testsupport::Stopwatch watch;
     reader.Get("http://quotes.example.invalid/table.csv?s=IBM");
     EXPECT_LT(watch.Seconds(), kQuickSeconds);
-    EXPECT_EQ(reader.errorKind, 0);
+    EXPECT_EQ(reader.errorKind, 1);
     EXPECT_EQ(reader.data, nullptr);
     EXPECT_EQ(proxy.Connections(), 1);
   }
@@ -712,7 +733,9 @@ TEST_F(HttpFetchTest, ExitStatusesAndMessages) {
       {{silent.Address()},
        1,
        "",
-       "httpfetch: " + silent.Address() + ": the server closed without answering\n"},
+       "httpfetch: " + silent.Address() +
+           ": Error: 1, 0, Error receiving data from Internet: the connection closed without an "
+           "answer.\n"},
       {{refused},
        1,
        "",
