@@ -28,12 +28,15 @@ platform::PathText RewriteNotePath(const SyncContext& context) {
 
 // A file that is there but cannot be read is no empty list: a HotSync that took it for one would
 // rewrite the handheld without the stocks and notes it lists.
-void RefuseUnreadable(SyncContext& context, const std::string& path) {
+void RefuseUnreadable(SyncContext& context, const std::string& path, bool damaged = false) {
   LogAddFormattedEntry(kActivityBackup, 0,
-                       "Pellor unable to read %s; the handheld and the PC files are left as they "
-                       "were.",
+                       damaged ? "Pellor found %s damaged: it does not read as a stock list. The "
+                                 "handheld and the PC files are left as they were."
+                               : "Pellor unable to read %s; the handheld and the PC files are left "
+                                 "as they were.",
                        path.c_str());
   context.pcFilesUnreadable = 1;
+  context.failed = 1;
   context.LeaveHandheld();
   context.dailyList.RemoveAll();
   context.weeklyList.RemoveAll();
@@ -81,11 +84,15 @@ void LoadPcFiles(SyncContext& context) {
   const stockdata::BackupRead read = stockdata::ReadStockBackup(
       context.UserFolder(), mergeBow ? preferences.bowFile.c_str() : nullptr, context.dailyList,
       &context.weeklyList);
-  if (read == stockdata::BackupRead::kUnreadable) {
-    RefuseUnreadable(context, platform::JoinPath(context.UserFolder(), "stocks.txt").str());
+  if (read == stockdata::BackupRead::kUnreadable || read == stockdata::BackupRead::kDamaged) {
+    RefuseUnreadable(context, platform::JoinPath(context.UserFolder(), "stocks.txt").str(),
+                     read == stockdata::BackupRead::kDamaged);
     return;
   }
-  context.noPcStockList = read == stockdata::BackupRead::kMissing ? 1 : 0;
+  // An empty file says no more of the handheld's stocks than a missing one: every record is read,
+  // so a file emptied by accident cannot take the stocks off the handheld.
+  context.noPcStockList =
+      read == stockdata::BackupRead::kMissing || read == stockdata::BackupRead::kEmpty ? 1 : 0;
   std::string unreadable;
   if (!ReadNotesFiles(context.UserFolder(), context.dailyList, &unreadable)) {
     RefuseUnreadable(context, unreadable);

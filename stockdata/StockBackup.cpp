@@ -60,6 +60,39 @@ std::string DecodedSymbol(std::string_view field) {
   return symbol;
 }
 
+// True when the bytes could be a line of text: no control bytes but the line's own ends and tabs.
+bool IsTextLine(std::string_view line) {
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < ' ' && c != '\t' && c != '\r' && c != '\n') || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+// A field where a number belongs starts as one: a sign at most, then a digit. What follows the
+// digits is read past, as it always was.
+bool StartsAsNumber(std::string_view field) {
+  if (!field.empty() && (field.front() == '-' || field.front() == '+')) field.remove_prefix(1);
+  return !field.empty() && field.front() >= '0' && field.front() <= '9';
+}
+
+// A line that could be the writer's, or a blank one: text, a symbol that fits an entry (the
+// writer never writes a longer one), numbers where numbers belong. Fields after the ninth are
+// not looked at.
+bool IsStockLine(const std::string& text) {
+  if (!IsTextLine(text)) return false;
+  FieldSplitter fields(text);
+  const auto symbol = fields.Next(kStockDelimiters);
+  if (!symbol) return true;
+  if (DecodedSymbol(*symbol).size() >= sizeof(Symbol{}.text)) return false;
+  for (int field = 2; field <= kStockFields; ++field) {
+    const auto value = fields.Next(kStockDelimiters);
+    if (!value) break;
+    if (!StartsAsNumber(*value)) return false;
+  }
+  return true;
+}
+
 // One stocks.txt line; missing fields count as 0.
 struct StockLine {
   std::string_view symbol;
@@ -181,13 +214,38 @@ BackupRead ReadStockBackup(std::string_view directory, const char* bowPath, Stoc
     return backup.IsMissing() ? BackupRead::kMissing : BackupRead::kUnreadable;
   }
   std::string text;
+  bool readAny = false;
+  bool ended = true;
+  bool damaged = false;
+  const std::int32_t dailyBefore = dailyList.Size();
+  const std::int32_t weeklyBefore = weeklyList != nullptr ? weeklyList->Size() : 0;
   while (backup.ReadWholeLine(text)) {
+    readAny = true;
+    // Every line the writer writes is ended; a file whose last stock line is not was cut short.
+    ended = text.ends_with('\n') || FieldSplitter(text).Next(kStockDelimiters) == std::nullopt;
+    if (!IsStockLine(text)) {
+      damaged = true;
+      break;
+    }
     StockLine line;
     if (ParseStockLine(text, line)) AppendBackupLine(line, dailyList, weeklyList);
   }
+  const auto dropRead = [&] {
+    dailyList.RemoveAt(dailyBefore, dailyList.Size() - dailyBefore);
+    if (weeklyList != nullptr)
+      weeklyList->RemoveAt(weeklyBefore, weeklyList->Size() - weeklyBefore);
+  };
   // A list cut short by a failed read is not the user's list.
-  if (backup.Error() != 0) return BackupRead::kUnreadable;
+  if (backup.Error() != 0) {
+    dropRead();
+    return BackupRead::kUnreadable;
+  }
   backup.Close();
+  if (!readAny) return BackupRead::kEmpty;
+  if (damaged || !ended || dailyList.Size() == dailyBefore) {
+    dropRead();
+    return BackupRead::kDamaged;
+  }
   if (bowPath != nullptr) MergeBowFile(bowPath, dailyList, weeklyList);
   return BackupRead::kRead;
 }

@@ -145,7 +145,6 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"FlagsWithoutValue", "IBM 3 0 12 1792 0 0 0 0\r\n", "IBM", 3, 0, 12, 0x2700,
                  0x2001, 0, 1500, 0, 0},
         LineCase{"OnlySymbol", "IBM\r\n", "IBM", 0, 0, 0, 0x2000, 0x2001, 0, 1500, 0, 0},
-        LineCase{"LastLineWithoutLineEnd", "IBM 2", "IBM", 2, 0, 0, 0x2000, 0x2001, 0, 1500, 0, 0},
         LineCase{"CategorySixteen", "IBM 16 5\r\n", "IBM", 0, 5, 0, 0x2000, 0x2001, 0, 1500, 0, 0},
         LineCase{"CategoryMinusTwo", "IBM -2 5\r\n", "IBM", 0, 5, 0, 0x2000, 0x2001, 0, 1500, 0, 0},
         LineCase{"CategoryFifteen", "IBM 15\r\n", "IBM", 15, 0, 0, 0x2000, 0x2001, 0, 1500, 0, 0},
@@ -165,14 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
                  0x2700, 0x2001, 0, 1500, 0, 0},
         LineCase{"TextAfterDigits", "IBM 3x 12abc 7-\r\n", "IBM", 3, 12, 7, 0x2000, 0x2001, 0, 1500,
                  0, 0},
-        LineCase{"NotANumber", "IBM abc def\r\n", "IBM", 0, 0, 0, 0x2000, 0x2001, 0, 1500, 0, 0},
         // The date keeps its low 16 bits; an id beyond 32 bits is held at the largest.
         LineCase{"NumbersOutOfRange", "IBM 99999999999 70000 99999999999\r\n", "IBM", 0, 4464,
                  0x7FFFFFFF, 0x2000, 0x2001, 0, 1500, 0, 0},
         LineCase{"NegativeRecordId", "IBM 0 0 -1\r\n", "IBM", 0, 0, 0xFFFFFFFF, 0x2000, 0x2001, 0,
-                 1500, 0, 0},
-        LineCase{"LongSymbolCut", "ABCDEFGHIJKLMNOPQRST 4\r\n", "ABCDEFGHIJKLMNO", 4, 0, 0, 0x2000,
-                 0x2001, 0, 1500, 0, 0}),
+                 1500, 0, 0}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 TEST_F(StockBackupTest, LinesWithoutFieldsAreSkipped) {
@@ -187,41 +183,58 @@ TEST_F(StockBackupTest, LinesWithoutFieldsAreSkipped) {
 
 TEST_F(StockBackupTest, LongLinesAreReadWhole) {
   // Read in pieces, the tails of these lines would each have become a stock.
-  WriteFile("stocks.txt", "IBM 3 0 12 " + std::string(5000, 'x') + "\r\n" + std::string(5000, 'A') +
-                              "\r\nMSFT 4\r\n");
+  WriteFile("stocks.txt", "IBM 3 0 12 " + std::string(5000, '7') + "\r\nMSFT" +
+                              std::string(5000, ' ') + "4\r\nINTC 5\r\n");
   Read();
   ASSERT_EQ(daily_.Size(), 3);
   ASSERT_EQ(weekly_.Size(), 3);
   EXPECT_EQ(daily_[0].symbol, "IBM");
   EXPECT_EQ(daily_[0].recordId, 12u);
-  EXPECT_EQ(daily_[0].kindFlags, 0x2000);
-  EXPECT_EQ(daily_[1].symbol, std::string(15, 'A'));
-  EXPECT_EQ(daily_[2].symbol, "MSFT");
-  EXPECT_EQ(daily_[2].category, 4);
+  EXPECT_EQ(daily_[1].symbol, "MSFT");
+  EXPECT_EQ(daily_[1].category, 4);
+  EXPECT_EQ(daily_[2].symbol, "INTC");
 }
 
-TEST_F(StockBackupTest, BinaryBytesGiveOnlyWellFormedEntries) {
+// A file that does not read as a stock list is not the user's list, whatever part of it looks
+// like one: nothing of it is taken, and the BoW file named beside it is not merged either.
+TEST_F(StockBackupTest, AFileThatIsNoStockListIsDamagedAndGivesNoStocks) {
+  const std::string written = "IBM 3 0 12 1792 0 0 1500 0\r\nMSFT 1 0 13 8192 0 0 1500 0\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : written) utf16 += std::string(1, c) + '\0';
   std::mt19937 random(1234);
-  std::string bytes;
-  for (int i = 0; i < 20000; ++i) bytes.push_back(static_cast<char>(random() & 0xFF));
-  bytes += std::string(2, '\0') + " IBM 3\r\nMSFT\x01\x02 5 7\r\n";
-  WriteFile("stocks.txt", bytes);
-  Read();
-  ASSERT_EQ(daily_.Size(), weekly_.Size());
-  ASSERT_GE(daily_.Size(), 1);
-  for (int i = 0; i < daily_.Size(); ++i) {
-    EXPECT_LE(daily_[i].symbol.size(), 15u);
-    EXPECT_FALSE(daily_[i].symbol.empty());
-    EXPECT_GE(daily_[i].category, 0);
-    EXPECT_LT(daily_[i].category, 16);
-    EXPECT_EQ(daily_[i].kindFlags & ~0x3F00, 0);
-    EXPECT_EQ(weekly_[i].kindFlags & ~0x3800, 0x0001);
+  std::string noise;
+  for (int i = 0; i < 20000; ++i) noise.push_back(static_cast<char>(random() & 0xFF));
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"cut inside a line", written.substr(0, written.size() - 9)},
+      {"UTF-16", utf16},
+      {"a NUL byte", "IBM 3 0 12\r\nMS\0FT 1\r\n"},
+      {"control bytes", "IBM 3\r\nMSFT\x01\x02 5 7\r\n"},
+      {"random bytes", noise},
+      {"the password file",
+       "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n"},
+      {"words where numbers belong", "IBM abc def\r\n"},
+      {"a symbol no entry holds", "ABCDEFGHIJKLMNOPQRST 4\r\n"},
+      {"only blank lines", "\r\n  \r\n\t\r\n"},
+  };
+  WriteFile("bow.csv", "h1\r\nh2\r\nDELL,a,b,c,9\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("stocks.txt", c.content);
+    daily_.RemoveAll();
+    weekly_.RemoveAll();
+    EXPECT_EQ(Read("bow.csv"), BackupRead::kDamaged);
+    EXPECT_EQ(daily_.Size(), 0);
+    EXPECT_EQ(weekly_.Size(), 0);
   }
-  // Text after a NUL byte is not part of its line; the last line still reads.
-  const StockEntry& last = daily_[daily_.Size() - 1];
-  EXPECT_EQ(last.symbol, "MSFT\x01\x02");
-  EXPECT_EQ(last.category, 5);
-  EXPECT_EQ(last.dateAdded, 7);
+}
+
+TEST_F(StockBackupTest, AnEmptyFileIsNoListOfStocks) {
+  WriteFile("stocks.txt", "");
+  EXPECT_EQ(Read(), BackupRead::kEmpty);
+  EXPECT_EQ(daily_.Size(), 0);
 }
 
 TEST_F(StockBackupTest, WithoutWeeklyListOnlyDailyEntriesAreBuilt) {
@@ -397,7 +410,7 @@ TEST_F(StockBackupTest, BlankThirdBowLineContributesNothing) {
 }
 
 TEST_F(StockBackupTest, BowLineFindsTheStockByItsCutSymbol) {
-  WriteFile("stocks.txt", "ABCDEFGHIJKLMNOPQRST 4 0 12\r\n");
+  WriteFile("stocks.txt", "ABCDEFGHIJKLMNO 4 0 12\r\n");
   WriteFile("bow.csv", "h1\r\nh2\r\nabcdefghijklmnopqrst,0,0,0,42\r\n");
   Read("bow.csv");
   ASSERT_EQ(daily_.Size(), 1);
