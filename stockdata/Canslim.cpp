@@ -14,6 +14,7 @@ namespace stockdata {
 namespace {
 
 constexpr int kHttpOk = 200;
+constexpr int kHttpNotFound = 404;
 
 struct Exchange {
   const char* suffix;
@@ -53,7 +54,7 @@ bool ToMsnSymbol(std::string_view symbol, Symbol& msnSymbol) {
 }
 
 std::int32_t FetchCanslim(const MarketHosts& hosts, std::string_view cacheFolder, StockEntry& entry,
-                          const char* proxyHost, std::int32_t proxyPort) {
+                          const char* proxyHost, std::int32_t proxyPort, DownloadProblem* problem) {
   if (entry.symbol.view().starts_with('^') || (entry.kindFlags & kNoFundamentalsFlag) != 0) {
     return kDownloadFresh;
   }
@@ -67,14 +68,22 @@ std::int32_t FetchCanslim(const MarketHosts& hosts, std::string_view cacheFolder
     page.SetProxy(proxyHost);
     page.port = proxyPort;
   }
+  Fundamentals figures = entry.fundamentals;
   using Reader = void (*)(PageReader&, const MarketHosts&, const char*, Fundamentals&);
   // The profile page is asked for only while the industry is unknown; the test after it then
   // looks at the ownership page again, which passed already.
   for (const Reader read : {Reader{ReadHighlightsPage}, Reader{ReadTenYearPage},
                             Reader{ReadOwnershipPage}, Reader{ReadProfilePage}}) {
-    read(page, hosts, msnSymbol.c_str(), entry.fundamentals);
-    if (PageFailed(page)) return kDownloadFailed;
+    // What the pages fill is kept apart until all four are in: a symbol without fundamentals
+    // must not leave the figures of a page read before.
+    read(page, hosts, msnSymbol.c_str(), figures);
+    if (page.errorKind == 0 && page.StatusCode() == kHttpNotFound) return kDownloadFresh;
+    if (PageFailed(page)) {
+      if (problem != nullptr) *problem = DescribeRequest(page, "fundamentals", "sent no page");
+      return kDownloadFailed;
+    }
   }
+  entry.fundamentals = figures;
   WriteFundamentalsFile(fileName.str(), entry.fundamentals);
   return kDownloadFetched;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "stockdata/DownloadProblem.h"
 #include "stockdata/MarketHosts.h"
 #include "stockdata/StockEntry.h"
 
@@ -22,8 +23,12 @@ bool ToMsnSymbol(std::string_view symbol, Symbol& msnSymbol);
 // 1 (kDownloadFresh) when nothing had to be done: an index, an entry flagged, a symbol the pages
 // do not know, or a fundamentals file that is still fresh. 0 (kDownloadFetched) when the pages
 // were read; the file is then written if it can be. E_FAIL (kDownloadFailed) when a page could
-// not be had, and the file is left alone. The entry's block is filled in place.
+// not be had, and the file is left alone (problem, when given, says why). The entry's block is
+// filled in place. A page answered "not found" (404) says the service has no fundamentals for the
+// symbol (a fund, a delisted or unknown symbol): that is kDownloadFresh too, and any older file
+// stays as it is.
 std::int32_t FetchCanslim(const MarketHosts& hosts, std::string_view cacheFolder, StockEntry& entry,
-                          const char* proxyHost, std::int32_t proxyPort);
+                          const char* proxyHost, std::int32_t proxyPort,
+                          DownloadProblem* problem = nullptr);
 
 }  // namespace stockdata

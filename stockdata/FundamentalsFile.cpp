@@ -90,6 +90,21 @@ void ParseFundamentalsLine(std::string_view line, Fundamentals& f) {
 
 }  // namespace
 
+namespace {
+
+// A text field as the file can hold it: a ";" would end the field early and shift every later
+// one, a line end would end the line; each becomes the nearest harmless character.
+std::string FieldText(std::string_view text) {
+  std::string field(text);
+  for (char& c : field) {
+    if (c == ';') c = ',';
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return field;
+}
+
+}  // namespace
+
 platform::PathText FundamentalsFileName(std::string_view cacheFolder, StockEntry& entry) {
   entry.barCount = static_cast<std::uint16_t>(entry.bars.Size() - entry.FirstUploadIndex());
   const std::string cacheFolderText(cacheFolder);
@@ -112,7 +127,7 @@ bool WriteFundamentalsFile(const std::string& fileName, const Fundamentals& f) {
     line += platform::StringPrintf("%s;%d;%d;%d;", DateText(f.annualDates[k]).c_str(),
                                    f.annualEps[k], f.annualSales[k], f.annualMargin[k]);
   }
-  line += platform::StringPrintf("%s;%s", f.industry.c_str(), f.companyName.c_str());
+  line += FieldText(f.industry.view()) + ";" + FieldText(f.companyName.view());
 
   platform::TextWriter file;
   return file.Create(fileName) && file.Write(line) && file.Commit();

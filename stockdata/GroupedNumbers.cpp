@@ -57,6 +57,33 @@ std::int32_t ParseGroupedInt(const char* text) {
   return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+// The whole number at the start of a piece, as ParseInteger reads it but not held to 32 bits:
+// blanks, a sign, digits; what follows the digits does not count.
+double WholeNumber(std::string_view piece) {
+  std::size_t at = piece.find_first_not_of(" \t\r\n\f\v");
+  if (at == std::string_view::npos) return 0.0;
+  bool negative = false;
+  if (piece[at] == '-' || piece[at] == '+') negative = piece[at++] == '-';
+  double value = 0.0;
+  for (; at < piece.size() && piece[at] >= '0' && piece[at] <= '9'; ++at) {
+    value = value * 10 + (piece[at] - '0');
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+std::int64_t ParseGroupedInt64(const char* text) {
+  const double value = Grouped(text, WholeNumber);
+  // 2^63 is exact as a double; anything from it on is out of range.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (value >= kLimit) return INT64_MAX;
+  if (value <= -kLimit) return INT64_MIN;
+  return static_cast<std::int64_t>(value);
+}
+
 double ParseGroupedReal(const char* text) {
   return Grouped(text, [](std::string_view piece) { return ParseDecimal(piece); });
 }

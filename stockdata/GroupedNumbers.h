@@ -10,6 +10,10 @@ namespace stockdata {
 // starts with "<" or holds no digits. A leading minus sign belongs to the whole number.
 std::int32_t ParseGroupedInt(const char* text);
 
+// The same in 64 bits, for the figures that are scaled down after they are read (a position
+// change of billions of shares, kept in thousands); held to the 64-bit range.
+std::int64_t ParseGroupedInt64(const char* text);
+
 // The same as a real: "1,234.5" is 1234.5.
 double ParseGroupedReal(const char* text);
 

@@ -1,9 +1,12 @@
 #include "stockdata/HtmlTags.h"
 
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "platform/FixedText.h"
+#include "platform/HandheldText.h"
 #include "stockdata/GrowArray.h"
 #include "stockdata/TextFields.h"
 
@@ -152,6 +155,73 @@ const char* SeekCell(const PageReader& page, const char* start,
     if (!skipped) at = FindOpenTag(page, at, step.tag);
   }
   return at;
+}
+
+namespace {
+
+struct NamedReference {
+  std::string_view name;
+  char32_t character;
+};
+
+constexpr NamedReference kNamedReferences[] = {
+    {"amp", U'&'},        {"lt", U'<'},          {"gt", U'>'},         {"quot", U'"'},
+    {"apos", U'\''},      {"nbsp", U' '},        {"copy", U'\u00A9'},  {"reg", U'\u00AE'},
+    {"trade", U'\u2122'}, {"eacute", U'\u00E9'}, {"euro", U'\u20AC'},  {"ndash", U'\u2013'},
+    {"mdash", U'\u2014'}, {"rsquo", U'\u2019'},  {"lsquo", U'\u2018'},
+};
+
+// The longest reference read: "&#x10FFFF;" and the names above fit.
+constexpr std::size_t kLongestReference = 10;
+
+std::optional<char32_t> ReferencedCharacter(std::string_view body) {
+  if (body.starts_with('#')) {
+    body.remove_prefix(1);
+    int base = 10;
+    if (!body.empty() && (body.front() == 'x' || body.front() == 'X')) {
+      base = 16;
+      body.remove_prefix(1);
+    }
+    if (body.empty()) return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char c : body) {
+      const int digit = c >= '0' && c <= '9'                 ? c - '0'
+                        : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                             : -1;
+      if (digit < 0) return std::nullopt;
+      value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+      if (value > 0x10FFFF) return std::nullopt;
+    }
+    return static_cast<char32_t>(value);
+  }
+  for (const NamedReference& named : kNamedReferences) {
+    if (body == named.name) return named.character;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string DecodeCharacterReferences(std::string_view text) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      const std::size_t end = text.find(';', i + 1);
+      if (end != std::string_view::npos && end - i - 1 <= kLongestReference) {
+        if (const auto character = ReferencedCharacter(text.substr(i + 1, end - i - 1))) {
+          const int byte = platform::HandheldByte(*character);
+          const bool usable = byte > 0 && !platform::IsControlCharacter(*character);
+          decoded += usable ? static_cast<char>(byte) : '?';
+          i = end;
+          continue;
+        }
+      }
+    }
+    decoded += text[i];
+  }
+  return decoded;
 }
 
 }  // namespace stockdata

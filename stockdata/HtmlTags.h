@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "stockdata/PageReader.h"
 
@@ -42,5 +44,10 @@ struct CellStep {
 // the text of cell j of row i, or null.
 const char* SeekCell(const PageReader& page, const char* start,
                      std::initializer_list<CellStep> steps);
+
+// The visible text of a piece of a page: its character references ("&amp;", "&#233;", "&#xE9;")
+// become the handheld bytes they stand for; a character the handheld's set cannot hold becomes
+// "?", and a reference that names nothing stays as it is written.
+std::string DecodeCharacterReferences(std::string_view text);
 
 }  // namespace stockdata

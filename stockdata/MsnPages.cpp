@@ -94,8 +94,10 @@ void FigureAfter(PageReader& page, const char* heading, bool secondTag, const ch
   field = RoundHalfAway(ParseDecimal(piece) * scale);
 }
 
-// A text of the block: at most 47 characters.
-void StoreText(platform::FixedText<48>& field, std::string_view text) { field.Assign(text); }
+// A text of the block, as the page shows it: at most 47 characters.
+void StoreText(platform::FixedText<48>& field, std::string_view text) {
+  field.Assign(DecodeCharacterReferences(text));
+}
 
 // The first "-" of a cell's text, its tags included; null when the cell, which ends at its
 // closing td tag, has none. The next cell's sign is not this one's.
@@ -261,7 +263,10 @@ void ReadOwnershipPage(PageReader& page, const MarketHosts& hosts, const char* m
   }
   if (const char* line = FindLine(page, "Net Position Change")) {
     if (const char* cell = SeekCell(page, line, {{"tr", 0}, {"td", 5}})) {
-      f.netPositionChange = ParseGroupedInt(cell) / kThousand;
+      // In thousands of shares: read whole first, so billions are not cut to 32 bits.
+      const std::int64_t thousands = ParseGroupedInt64(cell) / kThousand;
+      f.netPositionChange =
+          static_cast<std::int32_t>(std::clamp<std::int64_t>(thousands, INT32_MIN, INT32_MAX));
     }
   }
 }

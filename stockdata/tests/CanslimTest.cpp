@@ -25,6 +25,14 @@ std::string HtmlPage(const std::string& title, const std::string& body) {
 
 CaptureServer::Script Html(const std::string& body) { return Answer("200 OK", body, "text/html"); }
 
+// These bytes and then a close.
+CaptureServer::Script Raw(const std::string& bytes) {
+  CaptureServer::Script script;
+  script.chunks = {bytes};
+  script.pause = std::chrono::milliseconds(0);
+  return script;
+}
+
 // A quarter table: the heading row with three fiscal years, then the first to fourth quarter.
 std::string QuarterTable(const std::string& heading, const std::vector<std::string>& years,
                          const std::vector<std::vector<std::string>>& quarters) {
@@ -208,8 +216,7 @@ TEST_F(CanslimTest, APageThatCannotBeHadLeavesTheOldFile) {
   } cases[] = {
       {"highlights reset", {reset}},
       {"10-year page 500", {Html(HighlightsPage("IBM")), Answer("500 Server Error", "oops")}},
-      {"profile 404",
-       {Html(""), Html(""), Html(""), Answer("404 Not Found", HtmlPage("X: Highlights", ""))}},
+      {"profile cut in its headers", {Html(""), Html(""), Html(""), Raw("HTTP/1.0 200 OK\r\n")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,6 +230,50 @@ TEST_F(CanslimTest, APageThatCannotBeHadLeavesTheOldFile) {
   MarketHosts nowhere;
   nowhere.fundamentalsHost.Assign("127.0.0.1:1");
   EXPECT_EQ(FetchCanslim(nowhere, Root(), entry, nullptr, 0), kDownloadFailed);
+}
+
+// "Not found" is the service's word for a symbol it has no fundamentals for (a fund, a delisted
+// or unknown symbol): the run is not failed for it, nothing is written, and an older file of the
+// stock stays as it is.
+TEST_F(CanslimTest, APageNotFoundMeansNoFundamentals) {
+  const CaptureServer::Script notFound = Answer("404 Not Found", HtmlPage("X: Highlights", ""));
+  for (const int page : {0, 3}) {
+    SCOPED_TRACE(page);
+    std::vector<CaptureServer::Script> answers(static_cast<std::size_t>(page),
+                                               Html(HighlightsPage("IBM")));
+    answers.push_back(notFound);
+    CaptureServer server(answers);
+    StockEntry entry("IBM", kDailyKind, 0, 0);
+    WriteOldFile("_IBMf.txt", "old", 13h);
+    EXPECT_EQ(Fetch(server, entry), kDownloadFresh);
+    EXPECT_EQ(ReadFile("_IBMf.txt"), "old");
+    EXPECT_EQ(entry.fundamentals.companyName.str(), "-");
+  }
+}
+
+// Texts come off the pages as a person reads them, and whatever they hold, the fundamentals file
+// keeps its fields apart; a position change of billions of shares is not cut to 32 bits first.
+TEST_F(CanslimTest, TextsAreDecodedAndNumbersReadWhole) {
+  CaptureServer server({Html(HtmlPage("AT&amp;T Inc; Class &#65; &#xE9;: Highlights", "")),
+                        Html(""),
+                        Html(HtmlPage("X: Ownership",
+                                      "<table>\n<tr><td><b>Total Positions</b></td><td>1</td>"
+                                      "<td>NA</td><td>2,345</td></tr>\n"
+                                      "<tr><td><b>Net Position Change</b></td><td>NA</td>"
+                                      "<td>NA</td><td>12</td><td>NA</td><td>3,000,000,000</td>"
+                                      "</tr>\n</table>\n")),
+                        Html("<html>\n<B>Industry</B> Oil &amp; Gas; Refining\n")});
+  StockEntry entry("T", kDailyKind, 0, 0);
+  EXPECT_EQ(Fetch(server, entry), kDownloadFetched);
+  EXPECT_EQ(entry.fundamentals.companyName.str(), "AT&T Inc; Class A \xE9");
+  EXPECT_EQ(entry.fundamentals.industry.str(), " Oil & Gas; Refining");
+  EXPECT_EQ(entry.fundamentals.netPositionChange, 3000000);
+  const std::string file = ReadFile("_Tf.txt");
+  EXPECT_TRUE(file.ends_with("; Oil & Gas, Refining;AT&T Inc, Class A \xE9")) << file;
+  Fundamentals readBack;
+  ASSERT_TRUE(LoadFundamentalsFile(PathOf("_Tf.txt"), readBack));
+  EXPECT_EQ(readBack.netPositionChange, 3000000);
+  EXPECT_EQ(readBack.companyName.str(), "AT&T Inc, Class A \xE9");
 }
 
 // Broken pages never crash the readers; what cannot be read keeps its default.
