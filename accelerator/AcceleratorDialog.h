@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "accelerator/DownloadTime.h"
 #include "accelerator/HotSyncServices.h"
@@ -14,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/FixedText.h"
 #include "platform/ui/Ui.h"
+#include "stockdata/CacheFolder.h"
 #include "stockdata/MarketHosts.h"
 
 namespace kestrun {
@@ -92,6 +95,16 @@ class AcceleratorDialog {
   stockdata::MarketHosts hosts_;
 
   RunLog runLog_;
+
+  // What the run in progress brought up to date, for its closing lines and its housekeeping.
+  struct RunReport {
+    int stocks = 0;
+    int updated = 0;
+    std::vector<std::pair<std::string, std::string>> notUpdated;  // symbol, why
+    stockdata::KeptCacheFiles keptCacheFiles;
+  };
+  RunReport report_;
+  void LogRunReport();
 };
 
 // The About box (dialog 100), modal; OK closes it.

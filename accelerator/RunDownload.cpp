@@ -81,6 +81,8 @@ void AcceleratorDialog::ReadRunSettings() {
 void AcceleratorDialog::RunDownload() {
   ReadRunSettings();
   OpenRunLog();
+  report_ = RunReport();
+  stockdata::KeepCacheFilesOf(kIndexSymbol, report_.keptCacheFiles);
   bool success = true;
   if (services_.getUserCount() < 1) {
     retryCount_ = 0;
@@ -89,6 +91,7 @@ void AcceleratorDialog::RunDownload() {
     for (std::int32_t user = 0; user < services_.getUserCount(); ++user) {
       if (!DownloadUser(user)) success = false;
     }
+    LogRunReport();
     if (success) {
       retryCount_ = 0;
       LogStatus("%s", kAllDownloaded);
@@ -98,7 +101,9 @@ void AcceleratorDialog::RunDownload() {
     }
   }
   CloseRunLog();
-  stockdata::PurgeCache(cacheFolder_, false);
+  // No file of a stock of the run goes unless it was brought up to date: however old, it is all
+  // that stock has.
+  stockdata::PurgeCache(cacheFolder_, false, report_.keptCacheFiles);
   ShowNextDownload();
 }
 
@@ -121,49 +126,74 @@ bool AcceleratorDialog::DownloadUser(std::int32_t index) {
   const platform::PathText folder = platform::FormatPath("%s/Pellor/", directory.c_str());
 
   stockdata::ReadPreferences(folder.view(), prefs);
-  stockdata::ReadStockBackup(
+  const stockdata::BackupRead read = stockdata::ReadStockBackup(
       folder.view(), (prefs.flags & stockdata::kMergeBow) != 0 ? prefs.bowFile.c_str() : nullptr,
       daily, &weekly);
+  if (read == stockdata::BackupRead::kDamaged || read == stockdata::BackupRead::kUnreadable) {
+    LogStatus("  %sstocks.txt cannot be read as a stock list; its stocks are skipped",
+              folder.c_str());
+  }
   AppendIndex(daily, stockdata::kDailyKind);
   AppendIndex(weekly, stockdata::kWeeklyKind);
 
   const char* proxy = useProxy_ != 0 ? proxyHost_.c_str() : nullptr;
   const bool canslim = (prefs.flags & stockdata::kCanslim) != 0;
   bool success = true;
+  std::string firstProblem;
+  stockdata::DownloadProblem problem;
   const auto failed = [&](std::int32_t result, const char* text) {
     if (result >= 0) return false;
     success = false;
+    if (firstProblem.empty()) firstProblem = problem.Found() ? problem.reason : "it failed";
     LogStatus("%s", text);
     return true;
   };
   for (std::int32_t j = 0; j < daily.Size(); ++j) {
     stockdata::StockEntry& entry = daily[j];
     LogStatus("  %s", entry.symbol.c_str());
+    stockdata::KeepCacheFilesOf(entry.symbol.view(), report_.keptCacheFiles);
+    firstProblem.clear();
+    problem = {};
     // Every step is tried whatever the earlier ones gave.
     const std::int32_t splits =
-        stockdata::DownloadSplits(hosts_, cacheFolder_, entry, proxy, proxyPort_);
+        stockdata::DownloadSplits(hosts_, cacheFolder_, entry, proxy, proxyPort_, &problem);
     failed(splits, "    Unable to get stock split data");
-    const std::int32_t dailyHistory =
-        stockdata::DownloadPriceHistory(hosts_, cacheFolder_, entry, entry, proxy, proxyPort_);
+    const std::int32_t dailyHistory = stockdata::DownloadPriceHistory(
+        hosts_, cacheFolder_, entry, entry, proxy, proxyPort_, &problem);
     failed(dailyHistory, "    Unable to get historical daily data");
     // The lists are parallel; should they ever differ, the weekly one is not read past its end.
     std::int32_t weeklyHistory = stockdata::kDownloadFresh;
     if (j < weekly.Size()) {
       weeklyHistory = stockdata::DownloadPriceHistory(hosts_, cacheFolder_, weekly[j], entry, proxy,
-                                                      proxyPort_);
+                                                      proxyPort_, &problem);
     }
     failed(weeklyHistory, "    Unable to get historical weekly data");
     std::int32_t fundamentals = stockdata::kDownloadFresh;
     if (canslim) {
-      fundamentals = stockdata::FetchCanslim(hosts_, cacheFolder_, entry, proxy, proxyPort_);
+      fundamentals =
+          stockdata::FetchCanslim(hosts_, cacheFolder_, entry, proxy, proxyPort_, &problem);
       failed(fundamentals, "    Unable to get CANSLIM data");
     }
     if (splits == stockdata::kDownloadFresh && dailyHistory == stockdata::kDownloadFresh &&
         weeklyHistory == stockdata::kDownloadFresh && fundamentals == stockdata::kDownloadFresh) {
       LogStatus("    skipping");
     }
+    ++report_.stocks;
+    if (firstProblem.empty()) {
+      ++report_.updated;
+    } else {
+      report_.notUpdated.emplace_back(entry.symbol.str(), firstProblem);
+    }
   }
   return success;
+}
+
+void AcceleratorDialog::LogRunReport() {
+  if (report_.notUpdated.empty()) return;
+  LogStatus("%d of %d stocks were brought up to date.", report_.updated, report_.stocks);
+  for (const auto& [symbol, reason] : report_.notUpdated) {
+    LogStatus("  %s: %s", symbol.c_str(), reason.c_str());
+  }
 }
 
 void AcceleratorDialog::LogStatus(const char* format, ...) {

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "conduit/Creator.h"
 #include "conduit/FundamentalsUpload.h"
@@ -12,8 +14,12 @@
 #include "palm/HotSyncLog.h"
 #include "palm/SyncManager.h"
 #include "platform/Clock.h"
+#include "platform/FileTimes.h"
 #include "platform/FixedText.h"
+#include "platform/IsoDate.h"
+#include "platform/StringFormat.h"
 #include "platform/ui/Ui.h"
+#include "stockdata/HttpClient.h"
 #include "stockdata/Indicators.h"
 #include "stockdata/MarketHosts.h"
 #include "stockdata/PriceCache.h"
@@ -25,6 +31,7 @@ namespace dravolt {
 namespace {
 
 constexpr char kIndexSymbol[] = "^GSPC";
+constexpr char kIndexName[] = "the index ^GSPC";
 
 void ReadCreatorText(const char* name, char* value, std::int32_t size) {
   std::int32_t length = size;
@@ -32,9 +39,9 @@ void ReadCreatorText(const char* name, char* value, std::int32_t size) {
   value[size - 1] = '\0';
 }
 
-std::int32_t ReadCreatorNumber(const char* name) {
-  std::uint32_t value = 0;
-  if (CmGetCreatorValueDword(kCreator, name, &value, 0) != 0) return 0;
+std::int32_t ReadCreatorNumber(const char* name, std::uint32_t fallback = 0) {
+  std::uint32_t value = fallback;
+  if (CmGetCreatorValueDword(kCreator, name, &value, fallback) != 0) return 0;
   return static_cast<std::int32_t>(value);
 }
 
@@ -56,6 +63,8 @@ void ReadSettings(SyncContext& context) {
   ReadHost(stockdata::kQuoteHostValue, context.hosts.quoteHost);
   ReadHost(stockdata::kSplitHostValue, context.hosts.splitHost);
   ReadHost(stockdata::kFundamentalsHostValue, context.hosts.fundamentalsHost);
+  context.downloadSeconds = ReadCreatorNumber(kDownloadTimeLimitValue, kDefaultDownloadSeconds);
+  if (context.downloadSeconds <= 0) context.downloadSeconds = kDefaultDownloadSeconds;
 }
 
 // The conduit's side of the download routines: its cache folder, hosts and proxy.
@@ -66,14 +75,19 @@ class Downloader {
         proxyHost_(context.useProxy != 0 ? context.proxyHost.c_str() : nullptr),
         isCanceled_([&context] { return context.IsCanceled(); }) {}
 
-  bool PriceHistory(stockdata::StockEntry& entry, const stockdata::StockEntry& reference) {
+  bool PriceHistory(stockdata::StockEntry& entry, const stockdata::StockEntry& reference,
+                    stockdata::DownloadProblem& problem) {
     return stockdata::DownloadPriceHistory(context_.hosts, Folder(), entry, reference, proxyHost_,
-                                           context_.proxyPort) >= 0;
+                                           context_.proxyPort, &problem) >= 0;
   }
 
-  bool Splits(stockdata::StockEntry& entry) {
+  bool Splits(stockdata::StockEntry& entry, stockdata::DownloadProblem& problem) {
     return stockdata::DownloadSplits(context_.hosts, Folder(), entry, proxyHost_,
-                                     context_.proxyPort) >= 0;
+                                     context_.proxyPort, &problem) >= 0;
+  }
+
+  bool HasSplitFile(stockdata::StockEntry& entry) {
+    return platform::LastWriteTime(stockdata::SplitFileName(Folder(), entry).str()).has_value();
   }
 
   bool ReadSplits(stockdata::StockEntry& entry) {
@@ -95,6 +109,75 @@ class Downloader {
   stockdata::SplitRecord splits_[stockdata::kMaxSplits] = {};
   int splitCount_ = 0;
 };
+
+// How one stock's downloads went: the first problem met says why it was not brought up to date.
+struct StockResult {
+  bool updated = true;
+  bool unreachable = false;
+  std::string reason;
+
+  void Failed(const stockdata::DownloadProblem& problem) {
+    if (updated) reason = problem.reason;
+    updated = false;
+    unreachable = unreachable || problem.unreachable;
+  }
+};
+
+// Whether the downloads still go to the market: they stop when it is out of reach or when they
+// have used up their time, and the stocks after that keep what they have.
+class MarketAsking {
+ public:
+  explicit MarketAsking(std::int32_t seconds)
+      : seconds_(seconds), budget_(std::chrono::seconds(seconds)) {}
+
+  const platform::Deadline& Budget() const { return budget_; }
+
+  // False once the downloads have stopped; stopReason() says why.
+  bool Asking() {
+    if (stopReason_.empty() && budget_.Passed()) {
+      stopReason_ = seconds_ % 60 == 0 ? platform::StringPrintf(
+                                             "the downloads of this HotSync took longer than "
+                                             "their limit of %d minutes",
+                                             seconds_ / 60)
+                                       : platform::StringPrintf(
+                                             "the downloads of this HotSync took longer than "
+                                             "their limit of %d seconds",
+                                             seconds_);
+    }
+    return stopReason_.empty();
+  }
+  const std::string& StopReason() const { return stopReason_; }
+
+  // Only a market out of reach counts toward the stop; a symbol it does not know is the
+  // symbol's own problem.
+  void Count(const StockResult& result) {
+    if (!result.unreachable) {
+      inARow_ = 0;
+      return;
+    }
+    if (++inARow_ >= kFailuresInARowThatEnd && stopReason_.empty()) stopReason_ = result.reason;
+  }
+
+ private:
+  std::int32_t seconds_;
+  platform::Deadline budget_;
+  int inARow_ = 0;
+  std::string stopReason_;
+};
+
+// A stock or the index that was not brought up to date goes into the report with the newest bar
+// it keeps.
+void ReportNotUpdated(SyncContext& context, std::string symbol, const StockResult& result,
+                      const stockdata::StockEntry& daily) {
+  stockdata::PackedDate newest = 0;
+  for (int k = daily.bars.Size() - 1; k >= 0; --k) {
+    if (!stockdata::IsNoDate(daily.bars[k].date)) {
+      newest = daily.bars[k].date;
+      break;
+    }
+  }
+  context.downloads.notUpdated.push_back({std::move(symbol), result.reason, newest});
+}
 
 // The worker's end, which the keep-alive loop waits for between two exchanges with the handheld,
 // so the HotSync goes on as soon as the downloads are done rather than after a whole pause. The
@@ -132,45 +215,78 @@ class WorkerEnd {
   bool ended_ = false;
 };
 
-enum class StockOutcome { kDone, kFailed, kCanceled };
+enum class StockOutcome { kDone, kCanceled };
 
-// One stock's downloads. A stock whose data cannot be had keeps no bars of the kind that failed
-// (the designed failure line is logged by the routine), so a mistyped or delisted symbol costs
-// only its own bars.
-StockOutcome DownloadStock(SyncContext& context, Downloader& downloader,
+// One stock: its downloads as far as the market allows, then whatever files it has, however
+// old, are read, so a stock whose download fails keeps its bars. A split page that cannot be had
+// leaves the stock on its old split file; a stock that never had one is not brought up to date,
+// as its prices could not be adjusted.
+StockOutcome DownloadStock(SyncContext& context, Downloader& downloader, bool ask,
                            stockdata::StockEntry& daily, stockdata::StockEntry& weekly,
                            const stockdata::StockEntry& dailyIndex,
-                           const stockdata::StockEntry& weeklyIndex) {
-  if (!downloader.Splits(daily)) return StockOutcome::kFailed;
+                           const stockdata::StockEntry& weeklyIndex, StockResult& result) {
+  stockdata::DownloadProblem problem;
+  if (ask && !downloader.Splits(daily, problem) && !downloader.HasSplitFile(daily)) {
+    result.Failed(problem);
+    ask = false;
+  }
   if (!downloader.ReadSplits(daily)) return StockOutcome::kCanceled;
-  if (!downloader.PriceHistory(daily, daily)) return StockOutcome::kFailed;
+  if (ask && !downloader.PriceHistory(daily, daily, problem)) result.Failed(problem);
   if (!downloader.Parse(daily, true)) return StockOutcome::kCanceled;
-  const bool weeklyDone = downloader.PriceHistory(weekly, daily);
-  if (weeklyDone && !downloader.Parse(weekly, true)) return StockOutcome::kCanceled;
+  // A market out of reach for the daily table is out of reach for the weekly one too.
+  if (ask && !result.unreachable && !downloader.PriceHistory(weekly, daily, problem)) {
+    result.Failed(problem);
+  }
+  if (!downloader.Parse(weekly, true)) return StockOutcome::kCanceled;
   if (!ReadFundamentalsFile(context, daily)) return StockOutcome::kCanceled;
   stockdata::ComputeIndicators(daily, dailyIndex);
-  if (weeklyDone) stockdata::ComputeIndicators(weekly, weeklyIndex);
-  return weeklyDone ? StockOutcome::kDone : StockOutcome::kFailed;
+  stockdata::ComputeIndicators(weekly, weeklyIndex);
+  return StockOutcome::kDone;
+}
+
+// The index's tables, downloaded while the market answers and read whatever their age.
+bool DownloadIndex(SyncContext& context, Downloader& downloader, MarketAsking& asking,
+                   stockdata::StockEntry& dailyIndex, stockdata::StockEntry& weeklyIndex) {
+  StockResult result;
+  stockdata::DownloadProblem problem;
+  if (!downloader.PriceHistory(dailyIndex, dailyIndex, problem)) result.Failed(problem);
+  if (context.IsCanceled()) return false;
+  if (!downloader.Parse(dailyIndex, false) || context.IsCanceled()) return false;
+  if (!result.unreachable && !downloader.PriceHistory(weeklyIndex, dailyIndex, problem)) {
+    result.Failed(problem);
+  }
+  if (context.IsCanceled()) return false;
+  if (!downloader.Parse(weeklyIndex, false) || context.IsCanceled()) return false;
+  asking.Count(result);
+  if (!result.updated) ReportNotUpdated(context, kIndexName, result, dailyIndex);
+  return true;
 }
 
 }  // namespace
 
 int DownloadAll(SyncContext& context) {
   Downloader downloader(context);
+  DownloadReport& report = context.downloads;
+  report = DownloadReport();
+  // Whatever happens below, no file of these stocks is purged at the end of the HotSync unless it
+  // was brought up to date: a stock not reached, canceled or failed keeps all it has.
+  stockdata::KeepCacheFilesOf(kIndexSymbol, report.keptCacheFiles);
+  for (const stockdata::StockEntry& entry : context.dailyList) {
+    stockdata::KeepCacheFilesOf(entry.symbol.view(), report.keptCacheFiles);
+  }
+
+  MarketAsking asking(context.downloadSeconds > 0 ? context.downloadSeconds
+                                                  : kDefaultDownloadSeconds);
+  const stockdata::ThreadRequestDeadline requestBudget(asking.Budget());
   stockdata::StockEntry dailyIndex(kIndexSymbol, stockdata::kDailyKind, 0, 0);
-  if (!downloader.PriceHistory(dailyIndex, dailyIndex)) return 0;
-  if (context.IsCanceled()) return 0;
-  if (!downloader.Parse(dailyIndex, false) || context.IsCanceled()) return 0;
   stockdata::StockEntry weeklyIndex(kIndexSymbol, stockdata::kWeeklyKind, 0, 0);
-  if (!downloader.PriceHistory(weeklyIndex, dailyIndex) || context.IsCanceled()) return 0;
-  if (!downloader.Parse(weeklyIndex, false) || context.IsCanceled()) return 0;
+  if (!DownloadIndex(context, downloader, asking, dailyIndex, weeklyIndex)) return 0;
 
   const int count = context.dailyList.Size();
   if (context.progressWindow != nullptr) {
     ui::SetProgressRange(context.progressWindow, kProgressBar, 0,
                          static_cast<std::uint16_t>(count));
   }
-  int failuresInARow = 0;
   for (int i = 0; i < count; ++i) {
     if (context.IsCanceled()) return 0;
     stockdata::StockEntry& daily = context.dailyList[i];
@@ -179,18 +295,44 @@ int DownloadAll(SyncContext& context) {
     message.Format("Downloading data for '%s'", daily.symbol.c_str());
     context.ShowProgress(message.c_str(), i, count);
     LogAddEntry(message.c_str(), kActivityText, 0);
-    switch (DownloadStock(context, downloader, daily, weekly, dailyIndex, weeklyIndex)) {
-      case StockOutcome::kCanceled:
-        return 0;
-      case StockOutcome::kFailed:
-        if (++failuresInARow == kFailuresInARowThatEnd) return 0;
-        break;
-      case StockOutcome::kDone:
-        failuresInARow = 0;
-        break;
+    const bool ask = asking.Asking();
+    StockResult result;
+    if (!ask) result.Failed({false, asking.StopReason()});
+    if (DownloadStock(context, downloader, ask, daily, weekly, dailyIndex, weeklyIndex, result) ==
+        StockOutcome::kCanceled) {
+      return 0;
+    }
+    ++report.stocks;
+    if (ask) asking.Count(result);
+    if (result.updated) {
+      ++report.updated;
+    } else {
+      ReportNotUpdated(context, daily.symbol.str(), result, daily);
     }
   }
   return 0;
+}
+
+void LogDownloadReport(SyncContext& context) {
+  const DownloadReport& report = context.downloads;
+  // Without stocks, nothing of what the handheld shows depends on the downloads.
+  if (report.notUpdated.empty() || report.stocks == 0) return;
+  // A canceled HotSync is reported as canceled; the lines still say what each stock keeps.
+  if (context.canceled == 0 && !context.CancelPressed()) context.failed = 1;
+  LogAddFormattedEntry(kActivityText, 0, "%d of %d stocks were brought up to date.", report.updated,
+                       report.stocks);
+  for (const StockNotUpdated& stock : report.notUpdated) {
+    const std::string prices =
+        stockdata::IsNoDate(stock.pricesFrom)
+            ? std::string("it has no prices")
+            : "its prices are from " +
+                  platform::IsoDateText(static_cast<int>(stockdata::YearField(stock.pricesFrom)) +
+                                            stockdata::kPackedYearBase,
+                                        stockdata::MonthOf(stock.pricesFrom),
+                                        stockdata::DayOf(stock.pricesFrom));
+    LogAddFormattedEntry(kActivityText, 0, "%s: %s; %s", stock.symbol.c_str(), stock.reason.c_str(),
+                         prices.c_str());
+  }
 }
 
 void RunDownloads(SyncContext& context) {

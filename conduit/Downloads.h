@@ -3,13 +3,21 @@
 // Manager's thread keeps the handheld link alive.
 #pragma once
 
+#include <cstdint>
+
 #include "conduit/SyncContext.h"
 
 namespace dravolt {
 
-// A failure of this many stocks in a row ends the step: the market is then most likely out of
-// reach, and each further stock would cost five attempts a table.
+// This many stocks in a row that find the market out of reach (no connection, no answer in time,
+// a reset) end the asking: each further stock would cost five attempts a table. The stocks after
+// them keep what they have.
 inline constexpr int kFailuresInARowThatEnd = 3;
+
+// How long the downloads of one HotSync may take in all (a creator value, in seconds); after
+// that the stocks left keep what they have.
+inline constexpr char kDownloadTimeLimitValue[] = "DownloadTimeLimit";
+inline constexpr std::int32_t kDefaultDownloadSeconds = 600;
 
 // The keep-alive loop's pause between two exchanges with the handheld.
 inline constexpr int kKeepAliveMilliseconds = 500;
@@ -19,7 +27,12 @@ inline constexpr int kKeepAliveYieldCycles = 1000;
 // handheld until it ends.
 void RunDownloads(SyncContext& context);
 
-// The worker's body; answers 0.
+// The worker's body; answers 0. Fills context.downloads.
 int DownloadAll(SyncContext& context);
+
+// The closing lines of the download step: how many stocks were brought up to date and, for each
+// that was not, why and how old the prices it keeps are. A stock left behind makes the HotSync
+// one with errors.
+void LogDownloadReport(SyncContext& context);
 
 }  // namespace dravolt

@@ -55,7 +55,10 @@ void RunHotSync(SyncContext& context) {
   WriteStockBackup(context);
   context.cancelPointsLeft = 0;
   WriteWatchLists(context);
-  if (!context.cacheFolder.empty()) stockdata::PurgeCache(context.cacheFolder.view(), false);
+  if (!context.cacheFolder.empty()) {
+    stockdata::PurgeCache(context.cacheFolder.view(), false, context.downloads.keptCacheFiles);
+  }
+  LogDownloadReport(context);
   // A press still on its way reaches the window now and hears that it came too late.
   SyncYieldCycles(1);
   LogAddEntry("Pellor", kActivityClosing, 0);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "conduit/DownloadReport.h"
 #include "palm/Conduit.h"
 #include "palm/SyncManager.h"
 #include "platform/FixedText.h"
@@ -91,6 +92,9 @@ struct SyncContext {
   std::int32_t proxyPort = 0;
   std::int32_t useProxy = 0;
   stockdata::MarketHosts hosts;  // read at the start of the download step
+  // How long the downloads of one HotSync may take in all, read with the hosts.
+  std::int32_t downloadSeconds = 0;
+  DownloadReport downloads;
   platform::PathText cacheFolder;
   ui::WindowHandle progressWindow = nullptr;
   std::uint8_t upgraded = 0;

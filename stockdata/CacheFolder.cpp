@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/FileTimes.h"
 #include "platform/FolderAccess.h"
+#include "platform/SymbolFileName.h"
 
 namespace stockdata {
 
@@ -46,13 +47,19 @@ bool NeedsRefresh(const std::string& path) {
   return age / kTicksPerSecond >= kFreshSeconds;
 }
 
-void PurgeCache(std::string_view cacheFolder, bool all) {
+void KeepCacheFilesOf(std::string_view symbol, KeptCacheFiles& kept) {
+  const std::string name = "_" + platform::SymbolFileName(symbol);
+  for (const char kind : {'d', 'w', 's', 'f'}) kept.insert(name + kind + ".txt");
+}
+
+void PurgeCache(std::string_view cacheFolder, bool all, const KeptCacheFiles& kept) {
   const std::string folder(cacheFolder);
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
   if (!listing) return;
   while (const dirent* found = ::readdir(listing.get())) {
     const std::string_view name = found->d_name;
     if (!IsCacheFileName(name)) continue;
+    if (!all && kept.contains(std::string(name))) continue;
     platform::PathText path;
     // A cut path would name some other file.
     if (!path.Format("%s%s", folder.c_str(), found->d_name)) continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,15 @@ bool CreateCacheFolder(std::string_view programDirectory, platform::PathText& ca
 // True when the file is missing or stale (12 hours old or older, or written in the future).
 bool NeedsRefresh(const std::string& path);
 
-// Deletes the cache files ("_*.txt") of the folder: all of them, or only the stale ones.
-void PurgeCache(std::string_view cacheFolder, bool all);
+// Names of cache files (without the folder) that a purge leaves alone.
+using KeptCacheFiles = std::set<std::string>;
+
+// Adds the names of every cache file of the symbol (its daily and weekly tables, its split and
+// fundamentals files) to kept.
+void KeepCacheFilesOf(std::string_view symbol, KeptCacheFiles& kept);
+
+// Deletes the cache files ("_*.txt") of the folder: all of them, or only the stale ones. A stale
+// file named in kept stays: it is the only data of a stock whose download failed in this run.
+void PurgeCache(std::string_view cacheFolder, bool all, const KeptCacheFiles& kept = {});
 
 }  // namespace stockdata

@@ -106,7 +106,8 @@ platform::PathText PriceCacheFileName(std::string_view cacheFolder, StockEntry& 
 
 std::int32_t DownloadPriceHistory(const MarketHosts& hosts, std::string_view cacheFolder,
                                   StockEntry& entry, const StockEntry& reference,
-                                  const char* proxyHost, std::int32_t proxyPort) {
+                                  const char* proxyHost, std::int32_t proxyPort,
+                                  DownloadProblem* problem) {
   const platform::PathText fileName = PriceCacheFileName(cacheFolder, entry);
   if (!NeedsRefresh(fileName.str())) return kDownloadFresh;
 
@@ -131,10 +132,14 @@ std::int32_t DownloadPriceHistory(const MarketHosts& hosts, std::string_view cac
 
   QuoteTableReader* taken = nullptr;
   QuoteTableReader* best = nullptr;
+  QuoteTableReader* lastFailed = nullptr;
   const double referenceCents = Cents(reference.latestCloseText.view());
   for (QuoteTableReader& reader : readers) {
     reader.Get(url.c_str());
-    if (!HoldsTable(reader)) continue;
+    if (!HoldsTable(reader)) {
+      lastFailed = &reader;
+      continue;
+    }
     if (!weekly) {
       if (!reader.EndsBefore(expected)) {
         taken = &reader;
@@ -156,6 +161,9 @@ std::int32_t DownloadPriceHistory(const MarketHosts& hosts, std::string_view cac
   if (taken == nullptr) {
     LogDownloadMessage("Unable to download %s data for '%s'", KindName(entry),
                        entry.symbol.c_str());
+    if (problem != nullptr && lastFailed != nullptr) {
+      *problem = DescribeRequest(*lastFailed, "quote", "sent no price table");
+    }
     return kDownloadFailed;
   }
   if (!weekly && taken->EndsBefore(expected)) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/Path.h"
+#include "stockdata/DownloadProblem.h"
 #include "stockdata/MarketHosts.h"
 #include "stockdata/StockEntry.h"
 
@@ -30,8 +31,10 @@ platform::PathText PriceCacheFileName(std::string_view cacheFolder, StockEntry& 
 // table (kDownloadFailed, the old file untouched). reference is the daily entry of the same
 // stock for a weekly download (its latestCloseText is compared); a daily download passes the
 // entry itself. proxyHost null means a direct connection; proxyPort counts only with a host.
+// After a failure, problem (when given) says why, from the last attempt.
 std::int32_t DownloadPriceHistory(const MarketHosts& hosts, std::string_view cacheFolder,
                                   StockEntry& entry, const StockEntry& reference,
-                                  const char* proxyHost, std::int32_t proxyPort);
+                                  const char* proxyHost, std::int32_t proxyPort,
+                                  DownloadProblem* problem = nullptr);
 
 }  // namespace stockdata

@@ -109,7 +109,8 @@ platform::PathText SplitFileName(std::string_view cacheFolder, StockEntry& entry
 }
 
 std::int32_t DownloadSplits(const MarketHosts& hosts, std::string_view cacheFolder,
-                            StockEntry& entry, const char* proxyHost, std::int32_t proxyPort) {
+                            StockEntry& entry, const char* proxyHost, std::int32_t proxyPort,
+                            DownloadProblem* problem) {
   const platform::PathText fileName = SplitFileName(cacheFolder, entry);
   if (!NeedsRefresh(fileName.str())) return kDownloadFresh;
 
@@ -133,6 +134,7 @@ std::int32_t DownloadSplits(const MarketHosts& hosts, std::string_view cacheFold
   // at all) must not leave an empty split file that hides them for twelve hours.
   if (page.errorKind != 0 || page.StatusCode() != kHttpOk) {
     LogDownloadMessage("Unable to download splits for '%s'", entry.symbol.c_str());
+    if (problem != nullptr) *problem = DescribeRequest(page, "split", "sent no page");
     return kDownloadFailed;
   }
 

@@ -8,6 +8,7 @@
 
 #include "platform/Path.h"
 #include "stockdata/CancelTest.h"
+#include "stockdata/DownloadProblem.h"
 #include "stockdata/MarketHosts.h"
 #include "stockdata/PackedDate.h"
 #include "stockdata/StockEntry.h"
@@ -29,8 +30,10 @@ platform::PathText SplitFileName(std::string_view cacheFolder, StockEntry& entry
 
 // Brings the split file up to date from hosts.splitHost: 1 when it was fresh, 0 when the page was
 // read (whether or not the file could be written), E_FAIL when the page was not fetched.
+// After a failure, problem (when given) says why.
 std::int32_t DownloadSplits(const MarketHosts& hosts, std::string_view cacheFolder,
-                            StockEntry& entry, const char* proxyHost, std::int32_t proxyPort);
+                            StockEntry& entry, const char* proxyHost, std::int32_t proxyPort,
+                            DownloadProblem* problem = nullptr);
 
 // The three texts of one split row of the flattened page, each null when missing.
 struct SplitRow {

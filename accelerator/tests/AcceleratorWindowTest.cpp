@@ -253,6 +253,9 @@ TEST_F(AcceleratorWindowTest, FailedRunsAreRetriedAtEveryTickUntilTheFourthFailu
                                      "    Unable to get stock split data",
                                      "    Unable to get historical daily data",
                                      "    Unable to get historical weekly data",
+                                     "0 of 2 stocks were brought up to date.",
+                                     "  IBM: the split host 127.0.0.1:1 refused the connection",
+                                     "  ^GSPC: the split host 127.0.0.1:1 refused the connection",
                                      "Some data not downloaded.  Will try again.",
                                      "",
                                      "End download at Tue Dec  4 10:00:00 2007",
@@ -296,11 +299,13 @@ TEST_F(AcceleratorWindowTest, DownloadAndExitRetriesThreeTimesThenCloses) {
                           ? line.substr(0, line.find(" at ") + 3)
                           : line);
   }
-  EXPECT_EQ(lastRun,
-            (std::vector<std::string>{
-                kBanner, "Start download at", "", "Processing handheld 'Alice'", "  IBM",
-                "    Unable to get historical weekly data", "  MSFT", "    skipping", "  ^GSPC",
-                "    skipping", "Some data not downloaded.", "", "End download at", kBanner, ""}));
+  EXPECT_EQ(lastRun, (std::vector<std::string>{
+                         kBanner, "Start download at", "", "Processing handheld 'Alice'", "  IBM",
+                         "    Unable to get historical weekly data", "  MSFT", "    skipping",
+                         "  ^GSPC", "    skipping", "2 of 3 stocks were brought up to date.",
+                         "  IBM: the quote host 127.0.0.1:" + std::to_string(market_->Port()) +
+                             " answered with status 500",
+                         "Some data not downloaded.", "", "End download at", kBanner, ""}));
 }
 
 // --- the buttons and the run log ---------------------------------------------------------------

@@ -212,6 +212,8 @@ TEST_F(KestrunProgramTest, TheWindowShowsItsStateAsLinesAndTakesAScript) {
           "Next download: (daily at 3:00)", "Time changed.", "Next download: (daily at 17:05)",
           "Processing handheld 'Alice'", "  ^GSPC", "    Unable to get stock split data",
           "    Unable to get historical daily data", "    Unable to get historical weekly data",
+          "0 of 1 stocks were brought up to date.",
+          "  ^GSPC: the split host 127.0.0.1:1 refused the connection",
           "Some data not downloaded.  Will try again.", "Next download: (retry 1 of 3)"}))
       << run.out;
   const ProgramRun stored = Run({PathOf("H/hotsync"), "get", "QVMZ", "AccelTime"});

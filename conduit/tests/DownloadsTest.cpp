@@ -124,15 +124,24 @@ TEST_F(DownloadsTest, EveryStockGetsItsDailyAndWeeklyBarsAndIndicators) {
   EXPECT_EQ(Count(Log(), "[-1] Downloading data for 'AAPL'\n"), 1);
 }
 
-TEST_F(DownloadsTest, AFailingIndexEndsTheStepBeforeAnyStock) {
+// The index that cannot be had costs the stocks only their strength: they are downloaded all
+// the same, and the report names the index.
+TEST_F(DownloadsTest, AFailingIndexLeavesTheStocksTheirDownloads) {
   StartMarket("^GSPC table-daily 404\n");
   AddStocks({"IBM"});
   DownloadAll(Context());
-  EXPECT_EQ(Requested("table-daily"), std::vector<std::string>(5, "^GSPC"));
-  EXPECT_TRUE(Requested("splits").empty());
-  EXPECT_EQ(BarsOf(Context().dailyList[0]), 0);
+  EXPECT_EQ(Requested("table-daily"),
+            (std::vector<std::string>{"^GSPC", "^GSPC", "^GSPC", "^GSPC", "^GSPC", "IBM"}));
+  EXPECT_GT(BarsOf(Context().dailyList[0]), 600);
   EXPECT_EQ(Count(Log(), "Unable to download daily data for '^GSPC'"), 1) << Log();
-  EXPECT_EQ(Count(Log(), "Downloading data for"), 0);
+  const DownloadReport& report = Context().downloads;
+  EXPECT_EQ(report.stocks, 1);
+  EXPECT_EQ(report.updated, 1);
+  ASSERT_EQ(report.notUpdated.size(), 1u);
+  EXPECT_EQ(report.notUpdated[0].symbol, "the index ^GSPC");
+  EXPECT_EQ(
+      report.notUpdated[0].reason,
+      "the quote host 127.0.0.1:" + std::to_string(market_->Port()) + " answered with status 404");
 }
 
 TEST_F(DownloadsTest, AnEmptyListDownloadsOnlyTheIndex) {
@@ -164,8 +173,23 @@ TEST_F(DownloadsTest, AStockThatFailsItsWeeklyTableLosesOnlyItsWeeklyBars) {
   EXPECT_EQ(Count(Log(), "[-1] Unable to download weekly data for 'CSCO'\n"), 1) << Log();
 }
 
-TEST_F(DownloadsTest, ThreeStocksFailingInARowEndTheStep) {
-  StartMarket("BAD1 * 404\nBAD2 * 404\nBAD3 * 404\nBAD4 * 404\nBAD5 table-daily 404\n");
+// Symbols the market does not know are their own problem, however many come in a row: the
+// stocks after them are downloaded.
+TEST_F(DownloadsTest, UnknownSymbolsInARowDoNotStopTheDownloads) {
+  StartMarket("BAD1 * 404\nBAD2 * 404\nBAD3 * 404\nBAD4 table-daily 404\n");
+  AddStocks({"BAD1", "BAD2", "BAD3", "BAD4", "MSFT"});
+  DownloadAll(Context());
+  EXPECT_EQ(Requested("splits"),
+            (std::vector<std::string>{"BAD1", "BAD2", "BAD3", "BAD4", "MSFT"}));
+  EXPECT_GT(BarsOf(Context().dailyList[4]), 600);
+  EXPECT_EQ(Context().downloads.updated, 1);
+  EXPECT_EQ(Context().downloads.notUpdated.size(), 4u);
+}
+
+// Three stocks in a row that find the market out of reach end the asking: the stocks after them
+// are not asked for, keep what they have, and are reported with the reason.
+TEST_F(DownloadsTest, ThreeStocksThatCannotReachTheMarketEndTheAsking) {
+  StartMarket("BAD1 * reset\nBAD2 * reset\nBAD3 * reset\nBAD4 * reset\nBAD5 table-daily reset\n");
   AddStocks({"IBM", "BAD1", "BAD2", "AAPL", "BAD3", "BAD4", "BAD5", "MSFT"});
   DownloadAll(Context());
   // Two failures, then a stock that works, start the count again; the third in a row ends it.
@@ -173,10 +197,16 @@ TEST_F(DownloadsTest, ThreeStocksFailingInARowEndTheStep) {
             (std::vector<std::string>{"IBM", "BAD1", "BAD2", "AAPL", "BAD3", "BAD4", "BAD5"}));
   EXPECT_GT(BarsOf(Context().dailyList[3]), 600);
   EXPECT_EQ(BarsOf(Context().dailyList[7]), 0);
-  EXPECT_EQ(Count(Log(), "Unable to download splits for 'BAD"), 4) << Log();
-  // A stock whose table fails counts as well as one whose splits fail.
+  // A stock whose table cannot be had counts as well as one whose splits cannot.
   EXPECT_EQ(Count(Log(), "Unable to download daily data for 'BAD5'"), 1) << Log();
-  EXPECT_EQ(Count(Log(), "Downloading data for 'MSFT'"), 0);
+  const DownloadReport& report = Context().downloads;
+  EXPECT_EQ(report.stocks, 8);
+  EXPECT_EQ(report.updated, 2);
+  ASSERT_EQ(report.notUpdated.size(), 6u);
+  EXPECT_EQ(report.notUpdated.back().symbol, "MSFT");
+  EXPECT_EQ(
+      report.notUpdated.back().reason,
+      "the quote host 127.0.0.1:" + std::to_string(market_->Port()) + " reset the connection");
 }
 
 TEST_F(DownloadsTest, CancelBeforeTheStepStartsNoDownload) {

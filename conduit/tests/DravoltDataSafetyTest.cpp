@@ -383,7 +383,7 @@ TEST_F(DravoltDataSafetyTest, ABowFileThatIsADeviceIsNotRead) {
   Sync();  // the BoW file is merged into a stocks.txt that is there
   WriteFile(UserFile("prefs.txt"), "canslim=no\r\nmergebow=yes\r\nbowfile=/dev/zero\r\n");
   const ProgramRun run = TrySync();
-  EXPECT_EQ(run.status, 0) << Describe(run);
+  EXPECT_TRUE(OnlyStocksLeftBehind(run)) << Describe(run);
   EXPECT_EQ(PcSymbols(), std::vector<std::string>{"IBM"});
 }
 
@@ -423,7 +423,7 @@ TEST_F(DravoltDataSafetyTest, PathsPastTwoHundredAndFiftyNineCharactersAreNotCut
   handheld({"note", "LONGNAMEB", "2026-12-01", "Note of B"});
   for (int i = 0; i < 2; ++i) {
     const ProgramRun run = Run({hotsync, "sync", "Alice"});
-    ASSERT_EQ(run.status, 0) << Describe(run);
+    ASSERT_TRUE(OnlyStocksLeftBehind(run)) << Describe(run);
   }
   const std::string userFolder = hotSyncDir + "Users/Alice/Pellor/";
   ASSERT_EQ(userFolder.size(), 255u);

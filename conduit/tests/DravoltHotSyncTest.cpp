@@ -303,7 +303,8 @@ TEST_F(DravoltHotSyncTest, OnATerminalTheProgressIsOneLineWithTheLogAboveIt) {
   const TerminalRun run = SyncOnTerminal(Environment(), PathOf("H/hotsync"), nullptr);
   if (!run.started) GTEST_SKIP() << "no pseudo-terminal on this machine";
   const std::string& screen = run.screen;
-  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << screen;
+  // No market: the stock keeps what it had, and the HotSync says it had errors.
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << screen;
 
   // The line is drawn in place, cleared before each entry and ended at the close.
   EXPECT_TRUE(Contains(screen, "\rHotSync starting...")) << screen;

@@ -66,9 +66,25 @@ class DravoltInstallation : public hotsynctest::HotSyncInstallation {
     ASSERT_EQ(run.status, 0) << Describe(run);
   }
 
+  // A HotSync that ends well; without a market no stock can be brought up to date, and then it
+  // ends with errors that name each stock.
   ProgramRun Sync() {
     const ProgramRun run = Run({PathOf("H/hotsync"), "sync", "Alice"});
-    EXPECT_EQ(run.status, 0) << Describe(run);
+    EXPECT_TRUE(run.status == 0 || (!market_ && OnlyStocksLeftBehind(run))) << Describe(run);
+    return run;
+  }
+
+  // A HotSync whose only errors are the stocks it could not bring up to date.
+  static bool OnlyStocksLeftBehind(const ProgramRun& run) {
+    return run.status == 1 && Contains(run.out, "stocks were brought up to date.") &&
+           Contains(run.out, "HotSync completed with errors");
+  }
+
+  // A HotSync in which some stock could not be brought up to date.
+  ProgramRun SyncWithErrors() {
+    const ProgramRun run = Run({PathOf("H/hotsync"), "sync", "Alice"});
+    EXPECT_EQ(run.status, 1) << Describe(run);
+    EXPECT_TRUE(Contains(run.out, "HotSync completed with errors")) << run.out;
     return run;
   }
 

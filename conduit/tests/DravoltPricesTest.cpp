@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "conduit/tests/DravoltInstallation.h"
+#include "platform/StringFormat.h"
 #include "platform/tests/RealTime.h"
 #include "stockdata/QuoteDate.h"
 #include "stockdata/tests/CaptureServer.h"
@@ -204,38 +205,177 @@ TEST_F(DravoltPricesTest, TheHandheldGetsTheBarsAndIndicatorsOfTheServedTables) 
             BarsOf(*RecordOf(daily, "IBM")).size());
 }
 
-// Whatever the market does to one stock's daily table, the HotSync finishes, says what went
-// wrong, uploads every stock and keeps the PC's stock list.
-TEST_F(DravoltPricesTest, EveryFaultOfTheMarketLeavesTheHotSyncWhole) {
-  struct Case {
-    const char* fault;
-    const char* logged;
-    bool ibmBars;
-  };
-  const Case cases[] = {
-      {"reset", "Unable to download daily data for 'IBM'", false},
-      {"close", "Unable to download daily data for 'IBM'", false},
-      {"truncate 120", "Unable to download daily data for 'IBM'", false},
-      {"404", "Unable to download daily data for 'IBM'", false},
-      {"500", "Unable to download daily data for 'IBM'", false},
-      {"garbage", "Unable to download daily data for 'IBM'", false},
-      {"short 20", "Unable to download the most recent daily data for 'IBM'", true},
-  };
-  Handheld({"add-stock", "IBM"});
-  Handheld({"add-stock", "AAPL"});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.fault);
-    std::filesystem::remove_all(PathOf("H/PellorTemp"));
+// The bars of a stock's record as the handheld holds them, byte for byte.
+std::string BarBytes(const palm::PdbDatabase& database, const std::string& symbol) {
+  const palm::PdbRecord* record = RecordOf(database, symbol);
+  if (record == nullptr || record->data.size() < 92) return {};
+  return std::string(record->data.begin() + 92, record->data.end());
+}
+
+class DravoltKeepsTest : public DravoltPricesTest {
+ protected:
+  // A first HotSync fills the cache and the handheld; every cache file is then made 13 hours
+  // old, so the next HotSync asks the market again.
+  void SyncOnceAndAge(const std::vector<std::string>& symbols) {
+    StartMarket();
+    for (const std::string& symbol : symbols) Handheld({"add-stock", symbol});
+    Sync();
+    daily_ = Database("daily");
+    weekly_ = Database("weekly");
+    for (const std::string& symbol : symbols) {
+      for (const char kind : {'d', 'w', 's'}) {
+        const std::string name = "_" + symbol + kind + ".txt";
+        cached_[name] = CacheFile(name);
+      }
+    }
+  }
+
+  void AgeTheCache() {
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(13);
+    for (const auto& file : std::filesystem::directory_iterator(PathOf("H/PellorTemp"))) {
+      std::filesystem::last_write_time(file.path(), old);
+    }
     std::filesystem::remove(PathOf("H/Users/Alice/HotSync.log"));
-    StartMarket(std::string("IBM table-daily ") + c.fault + "\n");
-    const ProgramRun run = Sync();
-    EXPECT_TRUE(Contains(Log(), c.logged)) << Log();
-    EXPECT_TRUE(Contains(Log(), "[20] Pellor")) << Log();
+  }
+
+  // Each stock charts what it charted before, and its cache files are what they were.
+  void ExpectKept(const std::vector<std::string>& symbols) {
     const palm::PdbDatabase daily = Database("daily");
-    ASSERT_EQ(daily.records.size(), 2u);
-    EXPECT_EQ(BarsOf(*RecordOf(daily, "IBM")).empty(), !c.ibmBars);
-    EXPECT_GT(BarsOf(*RecordOf(daily, "AAPL")).size(), 360u);
-    EXPECT_EQ(Lines(PcFile("stocks.txt")).size(), 2u);
+    const palm::PdbDatabase weekly = Database("weekly");
+    for (const std::string& symbol : symbols) {
+      SCOPED_TRACE(symbol);
+      EXPECT_GT(BarBytes(daily, symbol).size(), 360u * 26);
+      EXPECT_EQ(BarBytes(daily, symbol), BarBytes(daily_, symbol));
+      EXPECT_EQ(BarBytes(weekly, symbol), BarBytes(weekly_, symbol));
+      for (const char kind : {'d', 'w', 's'}) {
+        const std::string name = "_" + symbol + kind + ".txt";
+        EXPECT_EQ(CacheFile(name), cached_[name]) << name;
+      }
+    }
+  }
+
+  // "[-1] AAPL: REASON; its prices are from DATE" with the date of the newest daily bar kept.
+  std::string PricesFrom(const std::string& symbol) {
+    const std::vector<RecordBar> bars = BarsOf(*RecordOf(daily_, symbol));
+    const std::uint16_t date = bars.back().date;
+    return platform::StringPrintf("; its prices are from %04u-%02u-%02u\n",
+                                  stockdata::YearField(date) + stockdata::kPackedYearBase,
+                                  stockdata::MonthOf(date), stockdata::DayOf(date));
+  }
+
+  palm::PdbDatabase daily_;
+  palm::PdbDatabase weekly_;
+  std::map<std::string, std::string> cached_;
+};
+
+// Whatever the market does to a stock's table or split page, on a cache too old to be used as
+// it is, the stock keeps its bars and its cache files: the handheld charts what it charted. A
+// table that cannot be had makes the HotSync one with errors that names the stock; an old split
+// file simply stays in use. AAPL has a 2 : 1 split within its table, so a lost split file would
+// show as unadjusted prices.
+TEST_F(DravoltKeepsTest, EveryFaultOnEveryRequestKindKeepsTheBarsAndTheCacheFiles) {
+  SyncOnceAndAge({"AAPL", "IBM"});
+  const char* const faults[] = {"reset",       "close", "truncate 120", "truncate 20",
+                                "truncate 17", "404",   "500",          "garbage"};
+  for (const char* kind : {"table-daily", "table-weekly", "splits"}) {
+    for (const char* fault : faults) {
+      SCOPED_TRACE(std::string(kind) + " " + fault);
+      AgeTheCache();
+      StartMarket(std::string("AAPL ") + kind + " " + fault + "\n");
+      const bool splits = std::string(kind) == "splits";
+      const ProgramRun run = splits ? Sync() : SyncWithErrors();
+      ExpectKept({"AAPL", "IBM"});
+      if (!splits) {
+        EXPECT_TRUE(Contains(run.out, "[-1] 1 of 2 stocks were brought up to date.\n")) << run.out;
+        EXPECT_TRUE(Contains(run.out, PricesFrom("AAPL"))) << run.out;
+      }
+    }
+  }
+}
+
+// An offline morning: the cache is old and no market answers. Every stock keeps its bars and
+// its files, and the HotSync says which stocks were left as they were, and why.
+TEST_F(DravoltKeepsTest, AnOfflineHotSyncKeepsEveryStock) {
+  SyncOnceAndAge({"AAPL", "IBM", "MSFT", "INTC", "ORCL"});
+  market_.reset();
+  PointHostsAt(kNowhere);
+  AgeTheCache();
+  const ProgramRun run = Run({PathOf("H/hotsync"), "sync", "Alice"});
+  EXPECT_EQ(run.status, 1) << Describe(run);
+  ExpectKept({"AAPL", "IBM", "MSFT", "INTC", "ORCL"});
+  EXPECT_TRUE(Contains(run.out, "[-1] 0 of 5 stocks were brought up to date.\n")) << run.out;
+  EXPECT_TRUE(Contains(
+      run.out, "[-1] IBM: the quote host 127.0.0.1:1 refused the connection" + PricesFrom("IBM")))
+      << run.out;
+  // After three stocks the market is not asked again: each further one costs nothing.
+  EXPECT_TRUE(Contains(
+      run.out, "[-1] ORCL: the quote host 127.0.0.1:1 refused the connection" + PricesFrom("ORCL")))
+      << run.out;
+  EXPECT_TRUE(Contains(run.out, "HotSync completed with errors")) << run.out;
+}
+
+// A split host that answers an error for every stock leaves each on its old split file.
+TEST_F(DravoltKeepsTest, ASplitHostFailingForEveryStockKeepsTheOldSplits) {
+  SyncOnceAndAge({"AAPL", "IBM", "MSFT", "ORCL"});
+  AgeTheCache();
+  StartMarket("* splits 500\n");
+  Sync();
+  ExpectKept({"AAPL", "IBM", "MSFT", "ORCL"});
+}
+
+// A market that sends a byte now and then holds the HotSync no longer than its download budget
+// (a creator value); the stocks keep what they have and the HotSync says why.
+TEST_F(DravoltKeepsTest, ASlowMarketHoldsTheHotSyncNoLongerThanItsBudget) {
+  SyncOnceAndAge({"AAPL", "IBM", "MSFT"});
+  AgeTheCache();
+  Hotsync({"set", "--dword", "QVMZ", "DownloadTimeLimit", "2"});
+  StartMarket("* * stall 60000\n");
+  const testsupport::Stopwatch watch;
+  const ProgramRun run = SyncWithErrors();
+  EXPECT_LT(watch.Elapsed(), std::chrono::seconds(10));
+  ExpectKept({"AAPL", "IBM", "MSFT"});
+  EXPECT_TRUE(Contains(run.out,
+                       "[-1] MSFT: the downloads of this HotSync took longer than their "
+                       "limit of 2 seconds" +
+                           PricesFrom("MSFT")))
+      << run.out;
+}
+
+// Mistyped symbols in a row are their own problem: the stocks after them are downloaded.
+TEST_F(DravoltPricesTest, MistypedSymbolsInARowCostOnlyTheirOwnBars) {
+  StartMarket();
+  for (const char* symbol : {"A!1", "A!2", "A!3", "IBM"}) Handheld({"add-stock", symbol});
+  const ProgramRun run = SyncWithErrors();
+  EXPECT_GT(BarsOf(*RecordOf(Database("daily"), "IBM")).size(), 360u);
+  EXPECT_TRUE(Contains(run.out, "[-1] 1 of 4 stocks were brought up to date.\n")) << run.out;
+}
+
+// A stocks.txt that does not read as a stock list is not the user's list: the handheld and the
+// file stay as they were, and the HotSync says so.
+TEST_F(DravoltPricesTest, ADamagedStockListLeavesTheHandheldAndTheFileAlone) {
+  StartMarket();
+  for (const char* symbol : {"IBM", "MSFT", "INTC"}) Handheld({"add-stock", symbol});
+  Sync();
+  const std::string stocks = PcFile("stocks.txt");
+  const std::string utf16 = std::string("\xFF\xFEI\0B\0M\0\r\0\n\0", 12);
+  for (const std::string& damaged :
+       {std::string(""), stocks.substr(0, stocks.size() / 2), utf16, ReadFile("/etc/passwd")}) {
+    SCOPED_TRACE(damaged.size());
+    const palm::PdbDatabase before = Database("daily");
+    WriteFile("H/Users/Alice/Pellor/stocks.txt", damaged);
+    const ProgramRun run = Run({PathOf("H/hotsync"), "sync", "Alice"});
+    const palm::PdbDatabase after = Database("daily");
+    ASSERT_EQ(after.records.size(), 3u) << run.out;
+    for (const char* symbol : {"IBM", "MSFT", "INTC"}) EXPECT_NE(RecordOf(after, symbol), nullptr);
+    if (damaged.empty()) {
+      // An empty file tells nothing: every stock is read from the handheld and the file written.
+      EXPECT_EQ(run.status, 0) << Describe(run);
+      EXPECT_EQ(WithoutIds(Lines(PcFile("stocks.txt"))), WithoutIds(Lines(stocks)));
+    } else {
+      EXPECT_EQ(run.status, 1) << Describe(run);
+      EXPECT_TRUE(Contains(run.out, "damaged: it does not read as a stock list")) << run.out;
+      EXPECT_EQ(PcFile("stocks.txt"), damaged);
+    }
   }
 }
 
@@ -289,16 +429,20 @@ TEST_F(DravoltPricesTest, AHotSyncThroughARealProxyGetsEveryTable) {
       << squid.AccessLog();
 }
 
-// A proxy that hangs up on every request costs the index its five attempts; the HotSync still
-// uploads every stock, without bars, and says why.
+// A proxy that hangs up on every request costs each table its five attempts and each stock its
+// split page; the HotSync still uploads every stock, without bars, and says why.
 TEST_F(DravoltPricesTest, AProxyThatClosesAtOnceEndsTheDownloadsQuickly) {
   testsupport::CaptureServer proxy(testsupport::CaptureServer::Script{});
   UseProxy(proxy.Port());
   Handheld({"add-stock", "IBM"});
   const testsupport::Stopwatch watch;
-  Sync();
+  const ProgramRun run = SyncWithErrors();
   EXPECT_LT(watch.Elapsed(), std::chrono::seconds(20));
-  EXPECT_EQ(proxy.Connections(), 5);
+  EXPECT_EQ(proxy.Connections(), 11);
+  EXPECT_TRUE(Contains(
+      run.out, "[-1] IBM: the answer of the proxy 127.0.0.1:" + std::to_string(proxy.Port()) +
+                   " was cut short; it has no prices\n"))
+      << run.out;
   EXPECT_TRUE(Contains(Log(), "[-1] Unable to download daily data for '^GSPC'")) << Log();
   EXPECT_TRUE(BarsOf(*RecordOf(Database("daily"), "IBM")).empty());
 }
