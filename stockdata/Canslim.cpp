@@ -13,9 +13,6 @@ namespace stockdata {
 
 namespace {
 
-constexpr int kHttpOk = 200;
-constexpr int kHttpNotFound = 404;
-
 struct Exchange {
   const char* suffix;
   const char* prefix;

@@ -9,8 +9,6 @@ namespace stockdata {
 
 namespace {
 
-constexpr int kHttpOk = 200;
-
 // "the quote host 127.0.0.1:8731", or the proxy that the request went through.
 std::string Peer(const PageReader& page, std::string_view role) {
   const std::string address = platform::StringPrintf("%s:%d", page.connectHost.c_str(), page.port);

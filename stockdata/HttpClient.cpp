@@ -31,7 +31,6 @@ thread_local std::unique_ptr<platform::Deadline> threadDeadline;
 
 constexpr std::size_t kReadBufferSize = 8192;
 constexpr std::size_t kFirstBlockSize = 2 * kReadBufferSize;
-constexpr std::string_view kStatusLineStart = "HTTP/";
 // Content-Length values are held to this, far beyond any cap, so that the sums cannot overflow.
 constexpr std::uint64_t kLargestLength = std::uint64_t{1} << 40;
 constexpr std::int32_t kHighestPort = 65535;
@@ -452,7 +451,7 @@ void HttpClient::Receive(const platform::Deadline& deadline, std::uint32_t limit
     }
     if (headersRead) continue;
     const std::string_view text(block, total);
-    if (total >= kStatusLineStart.size() && !text.starts_with(kStatusLineStart)) {
+    if (total >= kHttpStatusLineStart.size() && !text.starts_with(kHttpStatusLineStart)) {
       headersRead = true;  // no status line, so nothing says where the answer ends
       continue;
     }
@@ -483,8 +482,8 @@ void HttpClient::Receive(const platform::Deadline& deadline, std::uint32_t limit
   // An answer that began as HTTP (or never began) but closed before its headers ended is no
   // answer: an empty or cut header block would read as a complete answer without a body.
   const bool statusLineBegun =
-      kStatusLineStart.substr(0, std::min(total, kStatusLineStart.size())) ==
-      std::string_view(block != nullptr ? block : "", std::min(total, kStatusLineStart.size()));
+      kHttpStatusLineStart.substr(0, std::min(total, kHttpStatusLineStart.size())) ==
+      std::string_view(block != nullptr ? block : "", std::min(total, kHttpStatusLineStart.size()));
   if (ownFailure.empty() && receiveError == 0 && !headersRead && statusLineBegun) {
     ownFailure.Assign(total == 0 ? "Error receiving data from Internet: the connection closed "
                                    "without an answer."

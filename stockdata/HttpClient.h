@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/Clock.h"
 #include "platform/FixedText.h"
@@ -50,6 +51,8 @@ constexpr bool IsUnreachable(HttpTrouble trouble) {
 }
 
 inline constexpr std::size_t kMaxUrlLength = 255;
+// How every answer with a status line begins.
+inline constexpr std::string_view kHttpStatusLineStart = "HTTP/";
 inline constexpr std::uint32_t kDefaultHttpTimeoutMs = 90000;
 // Each read resets the receive time-out, so a peer that sends a byte now and then would hold a
 // request for ever; the whole request gets this long.

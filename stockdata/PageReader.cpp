@@ -14,7 +14,6 @@ std::atomic<HttpFailureLogger> failureLogger{nullptr};
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-constexpr std::string_view kStatusLineStart = "HTTP/";
 constexpr int kStatusDigits = 3;
 
 }  // namespace
@@ -63,8 +62,8 @@ int PageReader::StatusCode() const {
   if (data == nullptr) return 0;
   // Bounded by the length: NextLine may already have cut the status line in place.
   const std::string_view response(data, length);
-  if (!response.starts_with(kStatusLineStart)) return 0;
-  std::size_t i = kStatusLineStart.size();
+  if (!response.starts_with(kHttpStatusLineStart)) return 0;
+  std::size_t i = kHttpStatusLineStart.size();
   while (i < response.size() && response[i] != ' ' && !IsLineEnd(response[i]) &&
          response[i] != '\0') {
     ++i;

@@ -25,7 +25,6 @@ namespace stockdata {
 namespace {
 
 constexpr int kYearsBack = 4;
-constexpr int kHttpOk = 200;
 constexpr std::string_view kSplitMark = "Stock Split";
 // The next search starts just past the mark and the character after it.
 constexpr std::size_t kMarkStep = kSplitMark.size() + 1;
@@ -184,7 +183,9 @@ bool ReadSplits(std::string_view cacheFolder, StockEntry& entry, SplitRecord* re
 
   platform::TextReader file;
   // The cache folder is shared by every local user: a symbolic link there is not followed.
-  if (!file.Open(fileName.str(), platform::Links::kRefuse)) return true;
+  if (!file.Open(fileName.str(), platform::Links::kRefuse, CacheFileOwners(fileName.str()))) {
+    return true;
+  }
   char line[kLineReadSize];
   while (count < capacity && file.ReadLine(line, sizeof line)) {
     FieldSplitter fields(line);
