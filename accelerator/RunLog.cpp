@@ -15,7 +15,7 @@ namespace kestrun {
 namespace {
 
 // Everyone may write the shared folder's log; its access list says the rest.
-constexpr mode_t kLogMode = 0666;
+constexpr mode_t kLogMode = 0644;  // readable by all, written by its owner alone
 
 // The size of the log, 0 when there is none.
 unsigned long long SizeOf(const std::string& path) {

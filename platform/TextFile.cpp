@@ -35,6 +35,8 @@ bool TextReader::Open(const std::string& path, Links links) {
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) {
     error_ = errno;
+  } else if (owners_ != nullptr && !owners_->Allow(status.st_uid)) {
+    error_ = EPERM;
   } else if (S_ISDIR(status.st_mode)) {
     error_ = EISDIR;
   } else if (!S_ISREG(status.st_mode)) {
@@ -51,6 +53,13 @@ bool TextReader::Open(const std::string& path, Links links) {
   }
   ::close(descriptor);
   return false;
+}
+
+bool TextReader::Open(const std::string& path, Links links, const FileOwners& owners) {
+  owners_ = &owners;
+  const bool opened = Open(path, links);
+  owners_ = nullptr;
+  return opened;
 }
 
 void TextReader::Close() {

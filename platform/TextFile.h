@@ -4,6 +4,8 @@
 // (see AtomicFile).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +19,16 @@
 namespace platform {
 
 enum class Links { kFollow, kRefuse };
+
+// Whose files a reader takes: root's always, and those of up to two other accounts. A file of
+// anyone else is refused (EPERM), so that one local account cannot make another's program read
+// what it put in a folder they share.
+struct FileOwners {
+  uid_t first;
+  uid_t second;
+
+  bool Allow(uid_t owner) const { return owner == 0 || owner == first || owner == second; }
+};
 
 class TextReader {
  public:
@@ -37,6 +49,8 @@ class TextReader {
   // waits. With Links::kRefuse (files in shared folders) a symbolic link is not followed either.
   // False with Error() saying why.
   bool Open(const std::string& path, Links links = Links::kFollow);
+  // The same, taking the file only when owners allow its owner.
+  bool Open(const std::string& path, Links links, const FileOwners& owners);
   void Close();
   bool IsOpen() const { return descriptor_ >= 0; }
 
@@ -58,6 +72,8 @@ class TextReader {
   // Brings the next bytes of the file into the buffer; false at the end of the file, after a
   // failed read or at the size limit (Error() tells them apart).
   bool Fill();
+
+  const FileOwners* owners_ = nullptr;  // only while Open runs
   // Moves the next line of the buffer, up to `room` characters of it, onto the end of `line`,
   // its line end folded into one line feed; answers whether the line ended.
   template <typename Append>

@@ -1,10 +1,12 @@
 #include "stockdata/CacheFolder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -17,7 +19,7 @@ namespace stockdata {
 
 namespace {
 
-constexpr mode_t kEveryone = 0777;
+constexpr mode_t kEveryone = 01777;
 constexpr std::int64_t kTicksPerSecond = 10000000;  // 100-nanosecond units
 
 bool IsCacheFileName(std::string_view name) {
@@ -37,12 +39,36 @@ bool CreateCacheFolder(std::string_view programDirectory, platform::PathText& ca
   return platform::OpenFolderToEveryone(cacheFolder.c_str());
 }
 
+platform::FileOwners CacheFileOwners(const std::string& cacheFilePath) {
+  const uid_t self = ::geteuid();
+  struct stat folder {};
+  const std::string directory = platform::DirectoryPart(cacheFilePath);
+  if (::stat(directory.empty() ? "." : directory.c_str(), &folder) != 0) return {self, self};
+  return {self, folder.st_uid};
+}
+
+platform::FileOwners UserFileOwners(std::string_view userFolder) {
+  struct stat folder {};
+  const std::string directory(userFolder);
+  if (::stat(directory.c_str(), &folder) != 0) return {::geteuid(), ::geteuid()};
+  return {folder.st_uid, folder.st_uid};
+}
+
 bool NeedsRefresh(const std::string& path) {
-  const auto written = platform::LastWriteTime(path);
-  if (!written) return true;
+  // The file itself, opened without following a link and without waiting on a pipe.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return true;
+  struct stat status {};
+  const bool usable = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+                      CacheFileOwners(path).Allow(status.st_uid);
+  ::close(descriptor);
+  if (!usable) return true;
+  const platform::TimePoint written{std::chrono::duration_cast<platform::TimePoint::duration>(
+      std::chrono::seconds(status.st_mtim.tv_sec) +
+      std::chrono::nanoseconds(status.st_mtim.tv_nsec))};
   const auto age =
       static_cast<std::uint64_t>(platform::HundredNanoseconds(platform::CurrentClock().Now()) -
-                                 platform::HundredNanoseconds(*written));
+                                 platform::HundredNanoseconds(written));
   // Unsigned, so a last write in the future is a huge age: stale.
   return age / kTicksPerSecond >= kFreshSeconds;
 }

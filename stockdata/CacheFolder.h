@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/Path.h"
+#include "platform/TextFile.h"
 
 namespace stockdata {
 
@@ -15,13 +16,24 @@ namespace stockdata {
 inline constexpr std::uint64_t kFreshSeconds = 43200;
 
 // Writes programDirectory + "PellorTemp/" into cacheFolder and makes sure the folder exists. A
-// new folder is opened to every local user (mode 0777 and a default access list, so what is
-// created inside is readable and writable by all); an existing one is left as it is. False when
-// there is no folder afterwards, or its access list could not be set.
+// new folder is opened to every local user (mode 1777 and a default access list, so what is
+// created inside is readable by all and writable by its owner); an existing one is left as it is.
+// False when there is no folder afterwards, or its access list could not be set.
 bool CreateCacheFolder(std::string_view programDirectory, platform::PathText& cacheFolder);
 
-// True when the file is missing or stale (12 hours old or older, or written in the future).
+// The accounts whose files in the cache folder this process trusts: its own, root's and the
+// folder's owner (who set Pellor up and whose Kestrun fills it). What anyone else put there, and
+// anything that is not a regular file (a link, a pipe, a folder), is taken as no file at all.
+platform::FileOwners CacheFileOwners(const std::string& cacheFilePath);
+
+// True when the file is missing or stale (12 hours old or older, or written in the future), and
+// when it is not a cache file this process trusts. The file itself is looked at, never what a
+// link in its place points to.
 bool NeedsRefresh(const std::string& path);
+
+// The owners whose files in a user folder are read on that user's behalf: the folder's owner
+// (and root).
+platform::FileOwners UserFileOwners(std::string_view userFolder);
 
 // Names of cache files (without the folder) that a purge leaves alone.
 using KeptCacheFiles = std::set<std::string>;

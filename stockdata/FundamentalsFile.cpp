@@ -5,6 +5,7 @@
 #include "platform/StringFormat.h"
 #include "platform/SymbolFileName.h"
 #include "platform/TextFile.h"
+#include "stockdata/CacheFolder.h"
 #include "stockdata/TextFields.h"
 
 namespace stockdata {
@@ -136,7 +137,7 @@ bool WriteFundamentalsFile(const std::string& fileName, const Fundamentals& f) {
 bool LoadFundamentalsFile(const std::string& fileName, Fundamentals& fundamentals) {
   platform::TextReader file;
   // The cache folder is shared by every local user: a symbolic link there is not followed.
-  if (!file.Open(fileName, platform::Links::kRefuse)) return false;
+  if (!file.Open(fileName, platform::Links::kRefuse, CacheFileOwners(fileName))) return false;
   // The line is read whole: its writer can write more than 511 characters.
   std::string line;
   if (!file.ReadWholeLine(line)) return false;

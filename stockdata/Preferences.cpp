@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/TextFile.h"
+#include "stockdata/CacheFolder.h"
 #include "stockdata/TextFields.h"
 
 namespace stockdata {
@@ -19,7 +20,8 @@ bool IsYes(std::string_view value) { return EqualsIgnoringCase(value, "yes"); }
 
 platform::HRESULT ReadPreferences(std::string_view folder, Preferences& prefs) {
   platform::TextReader file;
-  if (!file.Open(PreferencesPath(folder).str())) {
+  // Only the folder owner's own file: it may name a file (bowfile) that is then read for them.
+  if (!file.Open(PreferencesPath(folder).str(), platform::Links::kRefuse, UserFileOwners(folder))) {
     prefs.flags |= kCanslim;
     return platform::kFileNotFound;
   }

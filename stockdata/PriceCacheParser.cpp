@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/TextFile.h"
+#include "stockdata/CacheFolder.h"
 #include "stockdata/PriceCache.h"
 #include "stockdata/QuoteDate.h"
 #include "stockdata/TextFields.h"
@@ -160,7 +161,9 @@ bool ParsePriceCache(std::string_view cacheFolder, StockEntry& entry, const Spli
 
   platform::TextReader file;
   // The cache folder is shared by every local user: a symbolic link there is not followed.
-  if (!file.Open(fileName.c_str(), platform::Links::kRefuse)) return true;
+  if (!file.Open(fileName.c_str(), platform::Links::kRefuse, CacheFileOwners(fileName.str()))) {
+    return true;
+  }
 
   if (splits == nullptr) count = 0;
   const bool weekly = entry.IsWeekly();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Path.h"
+#include "stockdata/CacheFolder.h"
 #include "stockdata/Fundamentals.h"
 #include "stockdata/TextFields.h"
 
@@ -191,10 +192,12 @@ void MergeBowLine(const std::string& text, StockList& dailyList, StockList* week
   }
 }
 
-void MergeBowFile(const char* bowPath, StockList& dailyList, StockList* weeklyList) {
+void MergeBowFile(const char* bowPath, const platform::FileOwners& owners, StockList& dailyList,
+                  StockList* weeklyList) {
   platform::TextReader bow;
-  // Only a regular file is read: a device such as /dev/zero never ends.
-  if (!bow.Open(bowPath)) return;
+  // Only a regular file is read: a device such as /dev/zero never ends. The path comes from the
+  // user's prefs.txt, so the file must be that user's own.
+  if (!bow.Open(bowPath, platform::Links::kRefuse, owners)) return;
   // Lines are read whole: a long line read in pieces would have its tail taken for a stock.
   std::string line;
   for (int heading = 0; heading < kBowHeadingLines; ++heading) {
@@ -210,7 +213,11 @@ void MergeBowFile(const char* bowPath, StockList& dailyList, StockList* weeklyLi
 BackupRead ReadStockBackup(std::string_view directory, const char* bowPath, StockList& dailyList,
                            StockList* weeklyList) {
   platform::TextReader backup;
-  if (!backup.Open(platform::JoinPath(directory, "stocks.txt").str())) {
+  // Read on the user's behalf, perhaps by another account's Kestrun: only the folder owner's
+  // file, never what a link in its place points to.
+  const platform::FileOwners owners = UserFileOwners(directory);
+  if (!backup.Open(platform::JoinPath(directory, "stocks.txt").str(), platform::Links::kRefuse,
+                   owners)) {
     return backup.IsMissing() ? BackupRead::kMissing : BackupRead::kUnreadable;
   }
   std::string text;
@@ -246,7 +253,7 @@ BackupRead ReadStockBackup(std::string_view directory, const char* bowPath, Stoc
     dropRead();
     return BackupRead::kDamaged;
   }
-  if (bowPath != nullptr) MergeBowFile(bowPath, dailyList, weeklyList);
+  if (bowPath != nullptr) MergeBowFile(bowPath, owners, dailyList, weeklyList);
   return BackupRead::kRead;
 }
 

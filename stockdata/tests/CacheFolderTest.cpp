@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/FileTimes.h"
 #include "platform/Path.h"
+#include "platform/TextFile.h"
 #include "platform/tests/Sandbox.h"
 #include "stockdata/CacheFolder.h"
 
@@ -53,16 +54,17 @@ TEST_F(CreateCacheFolderTest, NewFolderIsOpenToEveryone) {
     ASSERT_TRUE(CreateCacheFolder(Root(), folder));
   }
   EXPECT_EQ(folder.str(), Root() + "PellorTemp/");
-  EXPECT_EQ(ModeOf(folder.str()), 0777u);
-  EXPECT_EQ(DefaultAclOf(folder.str()), "user::rwx\ngroup::rwx\nmask::rwx\nother::rwx\n");
+  EXPECT_EQ(ModeOf(folder.str()), 01777u);
+  EXPECT_EQ(DefaultAclOf(folder.str()), "user::rwx\ngroup::r-x\nmask::r-x\nother::r-x\n");
 
-  // What a user with a restrictive umask creates inside stays readable and writable by all.
+  // What a user with a restrictive umask creates inside stays readable by all, and only its
+  // owner may write it; the sticky folder lets no one else replace or delete it.
   Umask mask(077);
   const std::string file = folder.str() + "_IBMd.txt";
   const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
   ASSERT_GE(descriptor, 0);
   ::close(descriptor);
-  EXPECT_EQ(ModeOf(file), 0666u);
+  EXPECT_EQ(ModeOf(file), 0644u);
 }
 
 TEST_F(CreateCacheFolderTest, ExistingFolderIsLeftAsItIs) {
@@ -171,6 +173,7 @@ TEST_F(PurgeCacheTest, AllRemovesEveryCacheFile) {
   EXPECT_TRUE(Exists("_folder.txt"));
 }
 
+// A link is never a cache file: it goes, fresh or not, and what it points to stays.
 TEST_F(PurgeCacheTest, RemovesALinkButNotWhatItPointsTo) {
   ASSERT_EQ(::mkdir(PathOf("cache").c_str(), 0777), 0);
   WriteAged("target.txt", seconds(90000));
@@ -182,10 +185,6 @@ TEST_F(PurgeCacheTest, RemovesALinkButNotWhatItPointsTo) {
 
   PurgeCache(PathOf("cache/"), false);
   EXPECT_FALSE(Exists("cache/_link.txt"));
-  EXPECT_TRUE(Exists("cache/_fresh.txt"));
-  EXPECT_EQ(ReadFile("target.txt"), "x");
-
-  PurgeCache(PathOf("cache/"), true);
   EXPECT_FALSE(Exists("cache/_fresh.txt"));
   EXPECT_EQ(ReadFile("target.txt"), "x");
 }
@@ -201,6 +200,57 @@ TEST_F(PurgeCacheTest, EmptyOrMissingFolderIsNothingToDo) {
   WriteAged("_plain.txt", seconds(90000));
   PurgeCache(PathOf("_plain.txt/"), true);
   EXPECT_TRUE(Exists("_plain.txt"));
+}
+
+// The shared folder holds what every local user wrote. What another account put there, or
+// anything that is not a regular file, is no cache file of this process: it needs a refresh,
+// and the readers do not take it. So no account can forge another's prices or make its program
+// read through a link or block on a pipe. The accounts are played by file owners, which only
+// root can give.
+TEST_F(NeedsRefreshTest, AnotherAccountsFileOrAnythingButAFileIsNoCacheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another account needs root";
+  constexpr uid_t kStranger = 54321;
+  ASSERT_EQ(::mkdir(PathOf("cache").c_str(), 01777), 0);
+  WriteAged("cache/_IBMd.txt", seconds(60));
+  WriteAged("cache/_OWNd.txt", seconds(60));
+  ASSERT_EQ(::chown(PathOf("cache/_IBMd.txt").c_str(), kStranger, kStranger), 0);
+  WriteAged("secret.txt", seconds(60));
+  ASSERT_EQ(::symlink(PathOf("secret.txt").c_str(), PathOf("cache/_LNKd.txt").c_str()), 0);
+  ASSERT_EQ(::mkfifo(PathOf("cache/_FIFd.txt").c_str(), 0666), 0);
+  ASSERT_EQ(::mkdir(PathOf("cache/_DIRd.txt").c_str(), 0777), 0);
+
+  EXPECT_FALSE(NeedsRefresh(PathOf("cache/_OWNd.txt")));
+  for (const char* name : {"_IBMd.txt", "_LNKd.txt", "_FIFd.txt", "_DIRd.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string path = PathOf(std::string("cache/") + name);
+    EXPECT_TRUE(NeedsRefresh(path));
+    platform::TextReader reader;
+    EXPECT_FALSE(reader.Open(path, platform::Links::kRefuse, CacheFileOwners(path)));
+  }
+  // The folder's owner is trusted: it is who set Pellor up and fills the cache.
+  ASSERT_EQ(::chown(PathOf("cache").c_str(), kStranger, kStranger), 0);
+  EXPECT_FALSE(NeedsRefresh(PathOf("cache/_IBMd.txt")));
+}
+
+// A file read on a user's behalf (stocks.txt, prefs.txt, the BoW file prefs.txt names) is that
+// user's own or root's, and never what a link in its place points to.
+TEST_F(NeedsRefreshTest, UserFilesAreTakenOnlyFromTheFoldersOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another account needs root";
+  constexpr uid_t kOwner = 54321;
+  ASSERT_EQ(::mkdir(PathOf("user").c_str(), 0755), 0);
+  ASSERT_EQ(::chown(PathOf("user").c_str(), kOwner, kOwner), 0);
+  WriteFile("user/stocks.txt", "IBM 0\r\n");
+  WriteFile("private.txt", "PRIVATE 0\r\n");
+  ASSERT_EQ(::chown(PathOf("private.txt").c_str(), 12345, 12345), 0);
+  ASSERT_EQ(::symlink(PathOf("private.txt").c_str(), PathOf("user/prefs.txt").c_str()), 0);
+  const platform::FileOwners owners = UserFileOwners(PathOf("user/"));
+  platform::TextReader reader;
+  EXPECT_TRUE(reader.Open(PathOf("user/stocks.txt"), platform::Links::kRefuse, owners));
+  reader.Close();
+  EXPECT_FALSE(reader.Open(PathOf("user/prefs.txt"), platform::Links::kRefuse, owners));
+  EXPECT_FALSE(reader.Open(PathOf("private.txt"), platform::Links::kRefuse, owners));
+  ASSERT_EQ(::chown(PathOf("user/stocks.txt").c_str(), 12345, 12345), 0);
+  EXPECT_FALSE(reader.Open(PathOf("user/stocks.txt"), platform::Links::kRefuse, owners));
 }
 
 }  // namespace
