@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/Clock.h"
 #include "platform/FileTimes.h"
@@ -47,6 +49,80 @@ platform::FileOwners CacheFileOwners(const std::string& cacheFilePath) {
   return {self, folder.st_uid};
 }
 
+namespace {
+
+constexpr char kRoomPrefix[] = ".user-";
+
+std::string RoomOf(const std::string& cacheFolder) {
+  return cacheFolder + kRoomPrefix + std::to_string(::geteuid()) + "/";
+}
+
+// The file itself, never what a link in its place points to.
+std::optional<struct stat> StatusOf(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+  return status;
+}
+
+bool IsTrusted(const std::string& path, const struct stat& status) {
+  return S_ISREG(status.st_mode) && CacheFileOwners(path).Allow(status.st_uid);
+}
+
+bool IsNewer(const struct stat& a, const struct stat& b) {
+  return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                              : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+// The room of this process in the cache folder, made when missing; false when what stands there
+// is not a folder of its own.
+bool MakeRoom(const std::string& room) {
+  if (::mkdir(room.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  const auto status = StatusOf(room);
+  return status && S_ISDIR(status->st_mode) && status->st_uid == ::geteuid();
+}
+
+}  // namespace
+
+platform::PathText ResolveCacheFile(const std::string& sharedPath) {
+  platform::PathText resolved;
+  resolved.Assign(sharedPath);
+  const std::string folder = platform::DirectoryPart(sharedPath);
+  const std::string name = sharedPath.substr(folder.size());
+  const std::string own = RoomOf(folder) + name;
+  const auto ownStatus = StatusOf(own);
+  // Only a regular file of its own, in a room of its own.
+  const auto room = StatusOf(RoomOf(folder));
+  if (!ownStatus || !S_ISREG(ownStatus->st_mode) || ownStatus->st_uid != ::geteuid() || !room ||
+      !S_ISDIR(room->st_mode) || room->st_uid != ::geteuid()) {
+    return resolved;
+  }
+  const auto sharedStatus = StatusOf(sharedPath);
+  if (!sharedStatus || !IsTrusted(sharedPath, *sharedStatus) ||
+      IsNewer(*ownStatus, *sharedStatus)) {
+    resolved.Assign(own);
+  }
+  return resolved;
+}
+
+platform::PathText CacheFileForWriting(const std::string& path) {
+  platform::PathText target;
+  target.Assign(path);
+  const std::string folder = platform::DirectoryPart(path);
+  const auto status = StatusOf(path);
+  const auto folderStatus = StatusOf(folder);
+  const uid_t self = ::geteuid();
+  // A sticky folder lets only the file's owner, the folder's owner or root replace a file.
+  const bool replaceable =
+      !status || self == 0 || status->st_uid == self ||
+      (folderStatus && (folderStatus->st_uid == self || (folderStatus->st_mode & S_ISVTX) == 0));
+  // A link or a pipe of its own is replaced by the new file; a folder cannot be.
+  if (replaceable && (!status || !S_ISDIR(status->st_mode))) return target;
+  if (folder.ends_with(std::string(kRoomPrefix) + std::to_string(self) + "/")) return target;
+  const std::string room = RoomOf(folder);
+  if (MakeRoom(room)) target.Assign(room + path.substr(folder.size()));
+  return target;
+}
+
 platform::FileOwners UserFileOwners(std::string_view userFolder) {
   struct stat folder {};
   const std::string directory(userFolder);
@@ -78,19 +154,49 @@ void KeepCacheFilesOf(std::string_view symbol, KeptCacheFiles& kept) {
   for (const char kind : {'d', 'w', 's', 'f'}) kept.insert(name + kind + ".txt");
 }
 
-void PurgeCache(std::string_view cacheFolder, bool all, const KeptCacheFiles& kept) {
-  const std::string folder(cacheFolder);
+namespace {
+
+// Stale by its age alone, whoever wrote it: a file of another account may be stale for all, but
+// it is not this process's to judge it otherwise. Anything but a regular file is never a cache
+// file and goes.
+bool IsStale(const struct stat& status) {
+  if (!S_ISREG(status.st_mode)) return true;
+  const platform::TimePoint written{std::chrono::duration_cast<platform::TimePoint::duration>(
+      std::chrono::seconds(status.st_mtim.tv_sec) +
+      std::chrono::nanoseconds(status.st_mtim.tv_nsec))};
+  const auto age =
+      static_cast<std::uint64_t>(platform::HundredNanoseconds(platform::CurrentClock().Now()) -
+                                 platform::HundredNanoseconds(written));
+  return age / kTicksPerSecond >= kFreshSeconds;
+}
+
+void PurgeFolder(const std::string& folder, bool all, const KeptCacheFiles& kept) {
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
   if (!listing) return;
   while (const dirent* found = ::readdir(listing.get())) {
     const std::string_view name = found->d_name;
     if (!IsCacheFileName(name)) continue;
     if (!all && kept.contains(std::string(name))) continue;
-    platform::PathText path;
-    // A cut path would name some other file.
-    if (!path.Format("%s%s", folder.c_str(), found->d_name)) continue;
-    // unlinkat removes a symbolic link itself, never what it points to.
-    if (all || NeedsRefresh(path.str())) ::unlinkat(::dirfd(listing.get()), found->d_name, 0);
+    struct stat status {};
+    if (::fstatat(::dirfd(listing.get()), found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      continue;
+    }
+    // unlinkat removes a symbolic link itself, never what it points to; in the sticky folder
+    // another account's file stays unless this process owns the folder.
+    if (all || IsStale(status)) ::unlinkat(::dirfd(listing.get()), found->d_name, 0);
+  }
+}
+
+}  // namespace
+
+void PurgeCache(std::string_view cacheFolder, bool all, const KeptCacheFiles& kept) {
+  const std::string folder(cacheFolder);
+  PurgeFolder(folder, all, kept);
+  // The room of this process, when it has one of its own.
+  const std::string room = RoomOf(folder);
+  const auto status = StatusOf(room);
+  if (status && S_ISDIR(status->st_mode) && status->st_uid == ::geteuid()) {
+    PurgeFolder(room, all, kept);
   }
 }
 

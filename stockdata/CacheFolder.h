@@ -31,6 +31,17 @@ platform::FileOwners CacheFileOwners(const std::string& cacheFilePath);
 // link in its place points to.
 bool NeedsRefresh(const std::string& path);
 
+// A cache file that another account wrote can be read but not replaced: the folder is sticky.
+// So each account has a room of its own inside the cache folder (".user-UID/", made by it, mode
+// 0755), where it keeps what it downloads in place of a file it may not replace or does not
+// trust. ResolveCacheFile gives the file of a shared path that this process reads: the shared
+// file, or its own copy in its room when that is newer or the shared one cannot be trusted.
+platform::PathText ResolveCacheFile(const std::string& sharedPath);
+
+// Where this process writes the cache file it read at path: there when it may replace it (its own
+// file, none yet, or a folder of its own), else the same name in its room, made when missing.
+platform::PathText CacheFileForWriting(const std::string& path);
+
 // The owners whose files in a user folder are read on that user's behalf: the folder's owner
 // (and root).
 platform::FileOwners UserFileOwners(std::string_view userFolder);

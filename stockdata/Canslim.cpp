@@ -81,7 +81,7 @@ std::int32_t FetchCanslim(const MarketHosts& hosts, std::string_view cacheFolder
     }
   }
   entry.fundamentals = figures;
-  WriteFundamentalsFile(fileName.str(), entry.fundamentals);
+  WriteFundamentalsFile(CacheFileForWriting(fileName.str()).str(), entry.fundamentals);
   return kDownloadFetched;
 }
 

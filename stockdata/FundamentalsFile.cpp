@@ -109,8 +109,10 @@ std::string FieldText(std::string_view text) {
 platform::PathText FundamentalsFileName(std::string_view cacheFolder, StockEntry& entry) {
   entry.barCount = static_cast<std::uint16_t>(entry.bars.Size() - entry.FirstUploadIndex());
   const std::string cacheFolderText(cacheFolder);
-  return platform::FormatPath("%s_%sf.txt", cacheFolderText.c_str(),
-                              platform::SymbolFileName(entry.symbol.view()).c_str());
+  return ResolveCacheFile(
+      platform::FormatPath("%s_%sf.txt", cacheFolderText.c_str(),
+                           platform::SymbolFileName(entry.symbol.view()).c_str())
+          .str());
 }
 
 bool WriteFundamentalsFile(const std::string& fileName, const Fundamentals& f) {

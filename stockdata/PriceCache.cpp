@@ -98,9 +98,10 @@ bool WriteTable(const std::string& fileName, QuoteTableReader& table,
 platform::PathText PriceCacheFileName(std::string_view cacheFolder, StockEntry& entry) {
   entry.barCount = static_cast<std::uint16_t>(entry.bars.Size() - entry.FirstUploadIndex());
   const std::string cacheFolderText(cacheFolder);
-  return platform::FormatPath("%s_%s%c.txt", cacheFolderText.c_str(),
-                              platform::SymbolFileName(entry.symbol.view()).c_str(),
-                              KindLetter(entry));
+  return ResolveCacheFile(
+      platform::FormatPath("%s_%s%c.txt", cacheFolderText.c_str(),
+                           platform::SymbolFileName(entry.symbol.view()).c_str(), KindLetter(entry))
+          .str());
 }
 
 std::int32_t DownloadPriceHistory(const MarketHosts& hosts, std::string_view cacheFolder,
@@ -171,7 +172,7 @@ std::int32_t DownloadPriceHistory(const MarketHosts& hosts, std::string_view cac
   }
 
   std::optional<std::string> newestClose;
-  if (!WriteTable(fileName.str(), *taken, newestClose)) {
+  if (!WriteTable(CacheFileForWriting(fileName.str()).str(), *taken, newestClose)) {
     // The old file stays whole, whatever step of the writing failed.
     LogDownloadText(platform::StringPrintf("Unable to create the %s price cache for %s, make sure "
                                            "you have sufficient permission to write to this "

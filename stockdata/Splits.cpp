@@ -103,8 +103,10 @@ std::optional<std::uint16_t> UsableTerm(std::string_view text) {
 platform::PathText SplitFileName(std::string_view cacheFolder, StockEntry& entry) {
   entry.barCount = static_cast<std::uint16_t>(entry.bars.Size() - entry.FirstUploadIndex());
   const std::string cacheFolderText(cacheFolder);
-  return platform::FormatPath("%s_%ss.txt", cacheFolderText.c_str(),
-                              platform::SymbolFileName(entry.symbol.view()).c_str());
+  return ResolveCacheFile(
+      platform::FormatPath("%s_%ss.txt", cacheFolderText.c_str(),
+                           platform::SymbolFileName(entry.symbol.view()).c_str())
+          .str());
 }
 
 std::int32_t DownloadSplits(const MarketHosts& hosts, std::string_view cacheFolder,
@@ -141,7 +143,7 @@ std::int32_t DownloadSplits(const MarketHosts& hosts, std::string_view cacheFold
   const std::string lines = SplitLines(page.data, page.length);
   // A file that cannot be written goes unreported: the reader then finds no splits.
   platform::TextWriter file;
-  if (file.Create(fileName.str()) && file.Write(lines)) file.Commit();
+  if (file.Create(CacheFileForWriting(fileName.str()).str()) && file.Write(lines)) file.Commit();
   return kDownloadFetched;
 }
 

@@ -1,6 +1,7 @@
 // The kestrun program end to end: against the real marketsim, with a sandboxed HotSync
 // installation and, for the fundamentals' way to the handheld, Dravolt and the handheld program.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,8 @@
 
 namespace kestrun::testing {
 namespace {
+
+using testsupport::Contains;
 
 // The lines of a run log with the times of the banners taken out.
 std::vector<std::string> WithoutTimes(const std::vector<std::string>& lines) {
@@ -115,6 +118,63 @@ TEST_F(KestrunProgramTest, DownloadAndExitFillsTheCacheForEveryUserOnce) {
                                       "End download at",
                                       kBanner,
                                       ""}));
+}
+
+// "Not found" on the fundamentals pages says a symbol has none (a fund, a delisted symbol): the
+// run is not failed for it, so it is not tried again and again.
+TEST_F(KestrunProgramTest, ASymbolWithoutFundamentalsDoesNotFailTheRun) {
+  StartMarket("FUND highlights 404\n");
+  AddUser("Alice", {"FUND", "IBM"});
+  Kestrun({"/DownloadAndExit"});
+  const std::vector<std::string> log = Lines(RunLogText());
+  EXPECT_NE(std::find(log.begin(), log.end(), "All data downloaded successfully."), log.end())
+      << RunLogText();
+  EXPECT_FALSE(Exists("H/PellorTemp/_FUNDf.txt"));
+  EXPECT_TRUE(Exists("H/PellorTemp/_IBMf.txt"));
+}
+
+// Another account that is a HotSync user of the same installation points its files at a file
+// only the account running Kestrun may read: a link for stocks.txt, a BoW file in prefs.txt.
+// Kestrun reads neither, so nothing of that file reaches the market, the cache or the run log.
+// The accounts are played by file owners, which only root can give.
+TEST_F(KestrunProgramTest, AnotherAccountsFilesCannotMakeKestrunReadAPrivateFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other accounts needs root";
+  constexpr uid_t kMallory = 54321;
+  constexpr uid_t kVictim = 12345;
+  StartMarket();
+  AddUser("Alice", {"IBM"});
+  AddUser("Mallory", {"MSFT"});
+  WriteFile("private-list.txt", "SECRETA 0 0 0 8192 0 0 1500 0\r\n");
+  WriteFile("private-bow.csv", "h1\r\nh2\r\nSECRETB,0,0,0,1\r\n");
+  for (const char* file : {"private-list.txt", "private-bow.csv"}) {
+    ASSERT_EQ(::chmod(PathOf(file).c_str(), 0600), 0);
+    ASSERT_EQ(::chown(PathOf(file).c_str(), kVictim, kVictim), 0);
+  }
+  const std::string folder = "H/Users/Mallory/Pellor/";
+  WriteFile(folder + "prefs.txt",
+            "canslim=no\r\nmergebow=yes\r\nbowfile=" + PathOf("private-bow.csv") + "\r\n");
+  std::filesystem::remove(PathOf(folder + "stocks.txt"));
+  ASSERT_EQ(::symlink(PathOf("private-list.txt").c_str(), PathOf(folder + "stocks.txt").c_str()),
+            0);
+  for (const std::string& path : {folder, folder + "prefs.txt"}) {
+    ASSERT_EQ(::chown(PathOf(path).c_str(), kMallory, kMallory), 0);
+  }
+  ASSERT_EQ(::lchown(PathOf(folder + "stocks.txt").c_str(), kMallory, kMallory), 0);
+
+  Kestrun({"/DownloadAndExit"});
+  EXPECT_TRUE(Contains(RunLogText(), "stocks.txt cannot be read as a stock list")) << RunLogText();
+  // With a stocks.txt of its own, the BoW file it names is still not read.
+  std::filesystem::remove(PathOf(folder + "stocks.txt"));
+  WriteFile(folder + "stocks.txt", "MSFT 0 0 0 8192 0 0 1500 0\r\n");
+  ASSERT_EQ(::chown(PathOf(folder + "stocks.txt").c_str(), kMallory, kMallory), 0);
+  Kestrun({"/DownloadAndExit"});
+  EXPECT_TRUE(Exists("H/PellorTemp/_MSFTd.txt"));
+  EXPECT_FALSE(Contains(RunLogText(), "SECRET")) << RunLogText();
+  for (const std::string& request : Requests()) EXPECT_FALSE(Contains(request, "SECRET"));
+  for (const auto& file : std::filesystem::directory_iterator(PathOf("H/PellorTemp"))) {
+    EXPECT_FALSE(Contains(file.path().filename().string(), "SECRET")) << file.path();
+  }
+  EXPECT_TRUE(Exists("H/PellorTemp/_IBMd.txt"));
 }
 
 // Kestrun fetches the fundamentals the conduit does not; the next HotSync carries them to the

@@ -2,6 +2,8 @@
 // is checked is what the handheld would chart (the bars of its price records) against the tables
 // the market served, what the log says, and which requests reached the market.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -339,6 +341,38 @@ TEST_F(DravoltKeepsTest, ASlowMarketHoldsTheHotSyncNoLongerThanItsBudget) {
                        "limit of 2 seconds" +
                            PricesFrom("MSFT")))
       << run.out;
+}
+
+// Another local account plants things in the shared cache folder: a link to a private file, a
+// pipe, a folder, and a table of its own with forged prices. None of it is taken: every stock
+// charts what the market serves. The accounts are played by file owners, which only root gives.
+TEST_F(DravoltKeepsTest, WhatAnotherAccountPutsInTheCacheIsNotTaken) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to another account needs root";
+  constexpr uid_t kMallory = 54321;
+  SyncOnceAndAge({"IBM", "MSFT", "ORCL", "INTC", "CSCO"});
+  const auto cache = [this](const std::string& name) { return PathOf("H/PellorTemp/" + name); };
+  WriteFile("private.txt", cached_["_IBMd.txt"]);
+  ASSERT_EQ(::chown(PathOf("private.txt").c_str(), 12345, 12345), 0);
+  ASSERT_EQ(::chmod(PathOf("private.txt").c_str(), 0600), 0);
+  std::filesystem::remove(cache("_IBMd.txt"));
+  ASSERT_EQ(::symlink(PathOf("private.txt").c_str(), cache("_IBMd.txt").c_str()), 0);
+  std::filesystem::remove(cache("_MSFTd.txt"));
+  ASSERT_EQ(::mkfifo(cache("_MSFTd.txt").c_str(), 0666), 0);
+  std::filesystem::remove(cache("_ORCLd.txt"));
+  ASSERT_EQ(::mkdir(cache("_ORCLd.txt").c_str(), 0777), 0);
+  std::string forged = cached_["_INTCd.txt"];
+  forged.replace(0, forged.find('\n'), "31-Dec-26,1000.0,1000.0,1000.0,1000.0,100,1000.0\r");
+  WriteFile("H/PellorTemp/_INTCd.txt", forged);
+  for (const char* name : {"_IBMd.txt", "_MSFTd.txt", "_ORCLd.txt", "_INTCd.txt"}) {
+    ASSERT_EQ(::lchown(cache(name).c_str(), kMallory, kMallory), 0) << name;
+  }
+  Sync();
+  const palm::PdbDatabase daily = Database("daily");
+  for (const char* symbol : {"IBM", "MSFT", "ORCL", "INTC", "CSCO"}) {
+    SCOPED_TRACE(symbol);
+    EXPECT_EQ(BarBytes(daily, symbol), BarBytes(daily_, symbol));
+  }
+  EXPECT_EQ(ReadFile("private.txt"), cached_["_IBMd.txt"]);
 }
 
 // Mistyped symbols in a row are their own problem: the stocks after them are downloaded.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -251,6 +252,40 @@ TEST_F(NeedsRefreshTest, UserFilesAreTakenOnlyFromTheFoldersOwner) {
   EXPECT_FALSE(reader.Open(PathOf("private.txt"), platform::Links::kRefuse, owners));
   ASSERT_EQ(::chown(PathOf("user/stocks.txt").c_str(), 12345, 12345), 0);
   EXPECT_FALSE(reader.Open(PathOf("user/stocks.txt"), platform::Links::kRefuse, owners));
+}
+
+// An account that may not replace a file another wrote in the sticky folder keeps its own copy
+// in a room of its own, and reads that copy while it is the newer one. Played by a child process
+// that becomes another account, which only root can make.
+TEST_F(NeedsRefreshTest, AFileThatCannotBeReplacedIsKeptInTheAccountsOwnRoom) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as other accounts needs root";
+  constexpr uid_t kMallory = 54321;
+  constexpr uid_t kUser = 12345;
+  ASSERT_EQ(::chmod(Root().c_str(), 0755), 0);  // the sandbox, so the other account reaches in
+  ASSERT_EQ(::mkdir(PathOf("cache").c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(PathOf("cache").c_str(), 01777), 0);
+  WriteAged("cache/_IBMd.txt", seconds(50000));
+  ASSERT_EQ(::chown(PathOf("cache/_IBMd.txt").c_str(), kMallory, kMallory), 0);
+  const std::string shared = PathOf("cache/_IBMd.txt");
+  const std::string room = PathOf("cache/.user-" + std::to_string(kUser) + "/_IBMd.txt");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Only async-signal-safe calls would be strictly right here; the test process has one thread
+    // at this point, so the ordinary calls below are safe in practice.
+    if (::setresgid(kUser, kUser, kUser) != 0 || ::setresuid(kUser, kUser, kUser) != 0) _exit(10);
+    if (CacheFileForWriting(shared).str() != room) _exit(11);
+    platform::TextWriter file;
+    if (!file.Create(room) || !file.Write("x\n") || !file.Commit()) _exit(12);
+    if (ResolveCacheFile(shared).str() != room) _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Root reads the shared file: the room is not its own.
+  EXPECT_EQ(ResolveCacheFile(shared).str(), shared);
 }
 
 }  // namespace
