@@ -1,6 +1,7 @@
 // The HTTP client against a loopback peer that answers with the fuzzer's bytes. Whatever comes
 // back, a request either succeeds with the answer kept byte for byte (cut only where its
-// headers announce its end) and terminated, or fails as a network failure with nothing kept;
+// headers announce its end, and taken only once they have ended when it begins as HTTP) and
+// terminated, or fails as a network failure with nothing kept;
 // the line splitter and the status reader then read it without stepping outside it.
 //
 // Input: a byte whose bit 0 has the answer read as a price table too, then the answer.
@@ -49,16 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool cutShort = failure.find("the connection closed") != std::string::npos;
     const bool tooLarge = failure.find("larger than") != std::string::npos;
     FUZZ_CHECK(cutShort || tooLarge, "failure: " + failure);
-    FUZZ_CHECK(answer.starts_with("HTTP/") || tooLarge,
+    // A status line begun (or no byte at all) whose headers never end is no answer.
+    const bool begunAsHttp =
+        answer.starts_with("HTTP/") || std::string_view("HTTP/").starts_with(answer);
+    FUZZ_CHECK(begunAsHttp || tooLarge,
                "an answer without a status line was judged short: " + failure);
     FUZZ_CHECK(tooLarge || answer.size() <= kLargestAnswer || answer.starts_with("HTTP/"),
                "a large answer was not refused");
     return 0;
   }
-  if (answer.empty()) {
-    FUZZ_CHECK(reader.data == nullptr && reader.length == 0, "data from an empty answer");
-    return 0;
-  }
+  FUZZ_CHECK(!answer.empty(), "no answer at all was taken for one");
   FUZZ_CHECK(reader.data != nullptr,
              "no data from a " + std::to_string(answer.size()) + "-byte answer");
   const std::string_view kept(reader.data, reader.length);
@@ -68,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(kept.size() == answer.size() || answer.starts_with("HTTP/"),
              "an answer without headers was cut at " + std::to_string(kept.size()));
   FUZZ_CHECK(kept.size() <= kLargestAnswer, "an answer past the size limit was kept");
+  // An answer that begins as HTTP was taken only once its headers ended.
+  FUZZ_CHECK(!answer.starts_with("HTTP/") || kept.find("\n\n") != std::string_view::npos ||
+                 kept.find("\n\r\n") != std::string_view::npos,
+             "an answer cut in its headers was taken: " + Visible(kept));
 
   const int status = reader.StatusCode();
   FUZZ_CHECK(status >= 0 && status <= 999, "status " + std::to_string(status));

@@ -4,7 +4,8 @@
 #   tools/crashtest/crashtest.sh BIN [KILLS]   BIN: the built programs (build/bin); KILLS: how
 #                                             many HotSyncs to kill (default 50)
 # A fresh installation in a temporary folder holds one user whose handheld lists 40 stocks; the
-# market hosts point at a closed port, so nothing leaves the machine. Each round adds a stock and
+# market hosts point at a closed port, so nothing leaves the machine (and every HotSync ends with
+# errors that name the stocks it could not bring up to date, which is all they may say). Each round adds a stock and
 # a note on the handheld and moves a stock to another watch list on the PC, runs a HotSync and
 # kills it after a random delay within the time a whole HotSync takes, makes the same three kinds
 # of change again, runs the next HotSync to its end and checks that every change so far is on
@@ -49,12 +50,22 @@ done
 
 now_us() { date +%s%6N; }
 
-# One complete HotSync, which must succeed; sets syncMicroseconds.
+# Whether a HotSync ended well: with no market its only errors are the stocks it could not bring
+# up to date, which it names; anything else (a change not kept, a database not written back, the
+# link lost) is a failure.
+ended_well() {  # ended_well STATUS OUTPUT
+  [ "$1" -eq 0 ] && return 0
+  [ "$1" -eq 1 ] && grep -q 'stocks were brought up to date\.' "$2" &&
+    ! grep -qE 'Pellor unable|could not save|Could not write everything back|link to the handheld was lost|stopped early' "$2"
+}
+
+# One complete HotSync, which must end well; sets syncMicroseconds.
 syncMicroseconds=0
 full_sync() {
-  local start end
+  local start end status=0
   start=$(now_us)
-  if ! "$hs" sync "$user" >"$world/sync.out" 2>&1; then
+  "$hs" sync "$user" >"$world/sync.out" 2>&1 || status=$?
+  if ! ended_well "$status" "$world/sync.out"; then
     echo "crashtest: a HotSync after a kill failed:" >&2
     cat "$world/sync.out" >&2
     exit 1
