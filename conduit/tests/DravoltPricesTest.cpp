@@ -375,6 +375,40 @@ TEST_F(DravoltKeepsTest, WhatAnotherAccountPutsInTheCacheIsNotTaken) {
   EXPECT_EQ(ReadFile("private.txt"), cached_["_IBMd.txt"]);
 }
 
+// Two local accounts share the cache folder: the one that set Pellor up filled it, and another
+// account's HotSync finds the files too old. It may not replace them, so it downloads into a room
+// of its own and charts what the market serves; the shared files stay as their owner left them.
+// The second account is played by a HotSync run with another user id, which only root can start.
+TEST_F(DravoltKeepsTest, AnotherAccountsHotSyncKeepsItsDownloadsInARoomOfItsOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running a HotSync as another account needs root";
+  constexpr uid_t kBob = 12345;
+  SyncOnceAndAge({"IBM", "AAPL"});
+  AgeTheCache();
+  // The installation, the sandbox's home and configuration become Bob's; the cache stays root's.
+  ASSERT_EQ(::chmod(Root().c_str(), 0755), 0);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Root())) {
+    const std::string path = entry.path().string();
+    if (path.find("/PellorTemp") != std::string::npos) continue;
+    ASSERT_EQ(::lchown(path.c_str(), kBob, kBob), 0) << path;
+  }
+  std::map<std::string, std::string> shared;
+  for (const auto& file : std::filesystem::directory_iterator(PathOf("H/PellorTemp"))) {
+    const std::string name = file.path().filename();
+    if (file.is_regular_file()) shared[name] = CacheFile(name);
+  }
+  const ProgramRun run =
+      Run({"/usr/bin/setpriv", "--reuid=" + std::to_string(kBob), "--regid=" + std::to_string(kBob),
+           "--clear-groups", PathOf("H/hotsync"), "sync", "Alice"});
+  ASSERT_EQ(run.status, 0) << Describe(run);
+  const palm::PdbDatabase daily = Database("daily");
+  for (const char* symbol : {"IBM", "AAPL"}) {
+    SCOPED_TRACE(symbol);
+    EXPECT_EQ(BarBytes(daily, symbol), BarBytes(daily_, symbol));
+    EXPECT_TRUE(Exists("H/PellorTemp/.user-12345/_" + std::string(symbol) + "d.txt"));
+  }
+  for (const auto& [name, bytes] : shared) EXPECT_EQ(CacheFile(name), bytes) << name;
+}
+
 // Mistyped symbols in a row are their own problem: the stocks after them are downloaded.
 TEST_F(DravoltPricesTest, MistypedSymbolsInARowCostOnlyTheirOwnBars) {
   StartMarket();
