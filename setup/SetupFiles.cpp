@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/Path.h"
+#include "setup/FolderOwnership.h"
 
 namespace setup {
 
@@ -29,7 +30,8 @@ constexpr std::size_t kLongestTargetName = [] {
 
 HRESULT LastError() { return HresultFromErrno(errno); }
 
-// Copies source onto target with the source's permissions: a new file when the old one is gone
+// Copies source onto target with the source's permissions, less writing for group and others
+// (the programs run as every user whose HotSync loads them): a new file when the old one is gone
 // (a failed copy then leaves nothing), else the old one overwritten.
 bool CopyFileBytes(const std::string& source, const std::string& target, bool fresh, int& error) {
   const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -69,7 +71,7 @@ bool CopyFileBytes(const std::string& source, const std::string& target, bool fr
       done += put;
     }
   }
-  copied = copied && ::fchmod(output, status.st_mode & 0777) == 0;
+  copied = copied && ::fchmod(output, status.st_mode & 0755) == 0;
   if (!copied) error = errno;
   if (::close(output) != 0 && copied) {
     error = errno;
@@ -80,7 +82,42 @@ bool CopyFileBytes(const std::string& source, const std::string& target, bool fr
   return copied;
 }
 
+// The designed create step with its message, for a target in that folder.
+HRESULT CreateInstallFolder(const SetupState& state, const std::string& folder) {
+  HRESULT created = folder.size() + kLongestTargetName > kLongestInstalledPath
+                        ? HresultFromErrno(ENAMETOOLONG)
+                        : CreateDirectoryPath(folder);
+  if (platform::Failed(created)) {
+    platform::FixedText<324> message;
+    message.Format(
+        "Could not create install directory '%s'\nMake sure you have sufficient provilge to "
+        "create this directory.  Note that it must be an absolute path.\n\nError: 0x%08x",
+        folder.c_str(), static_cast<unsigned>(created));
+    ShowMessage(state, message.view());
+  }
+  return created;
+}
+
 }  // namespace
+
+HRESULT CheckInstallFolder(const SetupState& state) {
+  const FolderChain chain = WalkFolderChain(state.installDir);
+  if (chain.othersCanChange) {
+    ShowMessage(state, "Setup cannot install Pellor in '" + state.installDir +
+                           "', because another user of this computer can change '" + chain.culprit +
+                           "' and so put programs of their own in place of Pellor's.\n\nPlease "
+                           "go Back and choose another folder.");
+    return HresultFromErrno(EACCES);
+  }
+  if (LiesInFolder(chain.reached, state.hotSyncDir)) {
+    ShowMessage(state, "Setup cannot install Pellor in '" + state.installDir +
+                           "', because that is the HotSync Manager's own folder or lies inside "
+                           "it, and Pellor's files would mix with the manager's.\n\nPlease go "
+                           "Back and choose another folder.");
+    return platform::E_FAIL;
+  }
+  return S_OK;
+}
 
 void BuildSourcePaths(SetupState& state, std::string_view programPath) {
   state.sourceDir = platform::DirectoryPart(programPath);
@@ -107,6 +144,12 @@ bool CheckSourceFiles(const SetupState& state) {
 }
 
 HRESULT CopyFiles(const SetupState& state) {
+  // The designed refusals of a folder that is not a full path come from the copy below.
+  const bool fullPath = platform::IsAbsolutePath(state.installDir);
+  if (fullPath) {
+    if (const HRESULT refused = CheckInstallFolder(state); platform::Failed(refused))
+      return refused;
+  }
   bool deleted = true;
   for (const InstalledFile& file : kFileList) {
     if (file.targetName == nullptr) continue;
@@ -119,6 +162,15 @@ HRESULT CopyFiles(const SetupState& state) {
         "delete all the files in this directory and then press OK to continue setup.",
         state.installDir.c_str());
     ShowMessage(state, message.view());
+  }
+  if (fullPath) {
+    // Made now and looked at again: someone may have made it first.
+    if (const HRESULT created = CreateInstallFolder(state, state.installDir);
+        platform::Failed(created)) {
+      return created;
+    }
+    if (const HRESULT refused = CheckInstallFolder(state); platform::Failed(refused))
+      return refused;
   }
   for (std::size_t i = 0; i < kFileCount; ++i) {
     if (kFileList[i].targetName == nullptr) continue;
@@ -152,18 +204,8 @@ HRESULT DeleteInstalledFile(const SetupState& state, const char* name) {
 HRESULT CopyToInstallDir(const SetupState& state, const std::string& source, const char* name) {
   const std::string target = state.installDir + name;
   const std::string folder = platform::DirectoryPart(target);
-  HRESULT created = folder.size() + kLongestTargetName > kLongestInstalledPath
-                        ? HresultFromErrno(ENAMETOOLONG)
-                        : CreateDirectoryPath(folder);
-  if (platform::Failed(created)) {
-    platform::FixedText<324> message;
-    message.Format(
-        "Could not create install directory '%s'\nMake sure you have sufficient provilge to "
-        "create this directory.  Note that it must be an absolute path.\n\nError: 0x%08x",
-        folder.c_str(), static_cast<unsigned>(created));
-    ShowMessage(state, message.view());
+  if (const HRESULT created = CreateInstallFolder(state, folder); platform::Failed(created))
     return created;
-  }
   // A file that cannot be deleted is overwritten if it can be.
   const bool gone = ::unlink(target.c_str()) == 0 || errno == ENOENT;
   int error = 0;
@@ -188,7 +230,10 @@ HRESULT CreateDirectoryPath(const std::string& folder) {
       platform::Failed(outer)) {
     return outer;
   }
-  return ::mkdir(path.c_str(), 0755) == 0 ? S_OK : LastError();
+  if (::mkdir(path.c_str(), 0755) != 0) return LastError();
+  // Whatever the umask: every HotSync user's manager loads the conduit from it.
+  ::chmod(path.c_str(), 0755);
+  return S_OK;
 }
 
 void QueueHandheldFile(const SetupState& state) {
