@@ -42,6 +42,14 @@ std::string ManagersFolderMessage(const std::string& folder) {
          "files would mix with the manager's.\n\nPlease go Back and choose another folder.";
 }
 
+std::string ReplaceQuestion(const std::string& folder, const std::string& names) {
+  return "The folder '" + folder +
+         "' already holds files that setup did not put there, or that were changed since:\n\n" +
+         names +
+         "\n\nReplace them with Pellor's files?  Choose No to keep them; you can then go Back "
+         "and choose another folder.";
+}
+
 // A folder that refuses every change, as one without write permission does for a user. The
 // superuser changes those all the same, so for it the folder is made immutable instead. The
 // error code it gives is answered.
@@ -111,19 +119,25 @@ TEST_F(SetupFilesTest, FoldersAreCreatedFromTheOutermostMissingOneOrRefused) {
   }
 }
 
-// An older installation whose files are read-only is replaced without a word; a file the user
-// put there stays, and every installed file has the bytes and permissions of its source.
+// An older installation (registered here, from before setup kept a manifest) whose files are
+// read-only is replaced without a word; a file the user put there stays, and every installed
+// file has the bytes and permissions of its source. The manifest then records each, so the next
+// setup replaces them without a word too.
 TEST_F(SetupFilesTest, AnOlderInstallationWithReadOnlyFilesIsReplacedSilently) {
+  Start(state_);
   ASSERT_EQ(::mkdir(PathOf("Pellor").c_str(), 0755), 0);
-  for (const char* name : {"pellor.prc", "kestrun", "Uninstall", "readme.txt"}) {
+  for (const char* name : {"pellor.prc", "kestrun", "Uninstall", "readme.txt", "dravolt.so"}) {
     WriteFile(std::string("Pellor/") + name, "old");
     ASSERT_EQ(::chmod(PathOf(std::string("Pellor/") + name).c_str(), 0444), 0);
   }
   WriteFile("Pellor/mine.txt", "the user's");
+  Hotsync({"set", "QVMZ", "Conduit", PathOf("Pellor/dravolt.so")});
   state_.installDir = PathOf("Pellor/");
 
-  EXPECT_EQ(CopyFiles(state_), platform::S_OK);
-  EXPECT_TRUE(ui::driver::ShownMessages().empty()) << MessageTexts()[0];
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(CopyFiles(state_), platform::S_OK) << run;
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>()) << run;
+  }
   for (const InstalledFile& file : kFileList) {
     if (file.targetName == nullptr) {
       EXPECT_FALSE(Exists(std::string("Pellor/") + file.sourceName));
@@ -139,6 +153,59 @@ TEST_F(SetupFilesTest, AnOlderInstallationWithReadOnlyFilesIsReplacedSilently) {
     EXPECT_EQ(installed.st_mode & 0777, source.st_mode & 0777) << target;
   }
   EXPECT_EQ(ReadFile("Pellor/mine.txt"), "the user's");
+
+  // One line a file, each with its size and the SHA-256 that sha256sum gives.
+  const std::string manifest = ReadFile("Pellor/Uninstall.manifest");
+  const ProgramRun sum = Run({"/usr/bin/sha256sum", PathOf("Pellor/readme.txt")});
+  ASSERT_EQ(sum.status, 0) << Describe(sum);
+  const std::string readmeLine = std::to_string(ReadFile("Pellor/readme.txt").size()) + " " +
+                                 sum.out.substr(0, 64) + " readme.txt\r\n";
+  EXPECT_NE(manifest.find(readmeLine), std::string::npos) << manifest;
+  EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 11) << manifest;
+  ReleaseBindings(state_);
+}
+
+// A file under one of Pellor's names that setup did not install (or that changed since) is
+// replaced only when the user says so; No, the default, keeps it and installs nothing.
+TEST_F(SetupFilesTest, AFileOfTheUsersOwnIsReplacedOnlyWhenTheyAgree) {
+  ASSERT_EQ(::mkdir(PathOf("Mine").c_str(), 0755), 0);
+  WriteFile("Mine/readme.txt", "my own notes");
+  state_.installDir = PathOf("Mine/");
+  const std::string question = ReplaceQuestion(PathOf("Mine/"), "   readme.txt");
+
+  EXPECT_TRUE(platform::Failed(CopyFiles(state_)));
+  const std::vector<ui::driver::ShownMessage> shown = ui::driver::ShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, question);
+  EXPECT_EQ(shown[0].caption, "setup");
+  EXPECT_EQ(shown[0].flags,
+            ui::kMessageYesNo | ui::kMessageIconQuestion | ui::kMessageDefaultButton2);
+  EXPECT_EQ(ReadFile("Mine/readme.txt"), "my own notes");
+  EXPECT_FALSE(Exists("Mine/dravolt.so"));
+  EXPECT_FALSE(Exists("Mine/Uninstall.manifest"));
+
+  ui::driver::Reset();
+  ui::driver::QueueMessageAnswer(ui::kIdYes);
+  EXPECT_EQ(CopyFiles(state_), platform::S_OK);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{question});
+  EXPECT_EQ(ReadFile("Mine/readme.txt"), ReadFile("package/readme.txt"));
+
+  // Edited after the installation, it is the user's again; so is a file in the manifest's place
+  // that is no manifest.
+  WriteFile("Mine/readme.txt", "my own notes again");
+  ui::driver::Reset();
+  EXPECT_TRUE(platform::Failed(CopyFiles(state_)));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{question});
+  EXPECT_EQ(ReadFile("Mine/readme.txt"), "my own notes again");
+  WriteFile("Mine/Uninstall.manifest", "a list of my own");
+  ui::driver::Reset();
+  EXPECT_TRUE(platform::Failed(CopyFiles(state_)));
+  std::string names = "   Uninstall.manifest";
+  for (const InstalledFile& file : kFileList) {
+    if (file.targetName != nullptr) names += std::string("\n   ") + file.targetName;
+  }
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{ReplaceQuestion(PathOf("Mine/"), names)});
+  EXPECT_EQ(ReadFile("Mine/Uninstall.manifest"), "a list of my own");
 }
 
 // Programs in the install folder run as every user whose HotSync loads them: a folder that
@@ -251,8 +318,10 @@ TEST_F(SetupFilesTest, UnusableFoldersGiveTheirMessagesAndTouchNothingElse) {
       {deep,
        {CreateFolderMessage(deep, HresultFromErrno(ENAMETOOLONG))},
        HresultFromErrno(ENAMETOOLONG)},
+      // The old file is not setup's (no manifest, no registration): the user agrees to replace it.
       {PathOf("locked/"),
-       {"Setup could not delete one or more files in " + PathOf("locked/") +
+       {ReplaceQuestion(PathOf("locked/"), "   pellor.prc"),
+        "Setup could not delete one or more files in " + PathOf("locked/") +
             ".\n\nPlease use the Windows Explorer to delete all the files in this directory and "
             "then press OK to continue setup.",
         // The old file is overwritten; the first new one cannot be made.
@@ -265,6 +334,7 @@ TEST_F(SetupFilesTest, UnusableFoldersGiveTheirMessagesAndTouchNothingElse) {
   for (const auto& c : cases) {
     if (c.installDir == PathOf("locked/") && !locked) continue;
     ui::driver::Reset();
+    if (c.installDir == PathOf("locked/")) ui::driver::QueueMessageAnswer(ui::kIdYes);
     state_.installDir = c.installDir;
     EXPECT_EQ(Hex(CopyFiles(state_)), Hex(c.result)) << c.installDir;
     EXPECT_EQ(MessageTexts(), c.messages) << c.installDir;
