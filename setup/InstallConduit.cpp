@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "palm/store/ManagerProcess.h"
+#include "palm/store/Store.h"
 #include "platform/Clock.h"
+#include "platform/Path.h"
 #include "setup/HotSyncDialog.h"
 #include "setup/SetupFiles.h"
 
@@ -90,11 +93,8 @@ HRESULT InstallConduit(SetupState& state, const ProxyChoice& proxy) {
 
   const HotSyncApiBinding& api = state.hotSyncApi;
   const bool running = api.inPlace && api.checkApiStatus() == 0;
-  if (running) {
-    std::uint32_t status = 0;
-    // What was copied stays; the user may press Next again once the HotSync is over.
-    if (api.getSyncStatus(&status) != 0 || status != 0) return platform::E_PENDING;
-  }
+  // What was copied stays; the user may press Next again once the HotSync is over.
+  if (HotSyncUnderWay(state)) return platform::E_PENDING;
 
   const ConduitManagerBinding& manager = state.conduitManager;
   const KeptValues kept = ReadKeptValues(manager);
@@ -120,6 +120,22 @@ HRESULT InstallConduit(SetupState& state, const ProxyChoice& proxy) {
   if (state.installAide.inPlace) QueueHandheldFile(state);
   wait.Destroy();
   return platform::S_OK;
+}
+
+bool HotSyncUnderWay(const SetupState& state) {
+  const HotSyncApiBinding& api = state.hotSyncApi;
+  if (api.inPlace) {
+    std::uint32_t status = 0;
+    return api.getSyncStatus(&status) != 0 || status != 0;
+  }
+  if (!platform::IsAbsolutePath(state.hotSyncDir)) return true;
+  palm::Store store;
+  std::string error;
+  if (!palm::Store::Load(state.hotSyncDir, store, error)) return true;
+  for (const std::string& user : store.Users()) {
+    if (palm::IsSyncUnderWay(state.hotSyncDir, user)) return true;
+  }
+  return false;
 }
 
 void StopHotSync(const SetupState& state) {

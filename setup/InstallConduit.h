@@ -12,6 +12,11 @@ namespace setup {
 // The proxy values are stored whether or not the proxy is to be used.
 platform::HRESULT InstallConduit(SetupState& state, const ProxyChoice& proxy);
 
+// Whether a HotSync of the installation is under way, whether or not the HotSync Manager runs in
+// the background (`hotsync sync` needs no manager): the HotSync API's answer, or without it the
+// users' sync locks themselves. One that cannot be ruled out counts as under way.
+bool HotSyncUnderWay(const SetupState& state);
+
 // Each asks the HotSync Manager to close (start) when it runs (does not), then waits up to 60
 // polls half a second apart; one that does not follow is not reported.
 void StopHotSync(const SetupState& state);

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "platform/Path.h"
+#include "setup/FolderOwnership.h"
+#include "setup/InstallManifest.h"
 
 namespace setup {
 
@@ -29,9 +31,12 @@ constexpr std::size_t kLongestTargetName = [] {
 
 HRESULT LastError() { return HresultFromErrno(errno); }
 
-// Copies source onto target with the source's permissions: a new file when the old one is gone
-// (a failed copy then leaves nothing), else the old one overwritten.
-bool CopyFileBytes(const std::string& source, const std::string& target, bool fresh, int& error) {
+// Copies source onto target with the source's permissions, less writing for group and others
+// (the programs run as every user whose HotSync loads them): a new file when the old one is gone
+// (a failed copy then leaves nothing), else the old one overwritten. The bytes written go into
+// the digest.
+bool CopyFileBytes(const std::string& source, const std::string& target, bool fresh,
+                   ContentDigest& digest, std::uint64_t& size, int& error) {
   const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat status {};
   if (input < 0 || ::fstat(input, &status) != 0) {
@@ -49,6 +54,7 @@ bool CopyFileBytes(const std::string& source, const std::string& target, bool fr
     return false;
   }
   bool copied = true;
+  size = 0;
   char buffer[64 * 1024];
   while (copied) {
     const ssize_t got = ::read(input, buffer, sizeof buffer);
@@ -68,8 +74,12 @@ bool CopyFileBytes(const std::string& source, const std::string& target, bool fr
       }
       done += put;
     }
+    if (copied) {
+      digest.Add(buffer, static_cast<std::size_t>(got));
+      size += static_cast<std::uint64_t>(got);
+    }
   }
-  copied = copied && ::fchmod(output, status.st_mode & 0777) == 0;
+  copied = copied && ::fchmod(output, status.st_mode & 0755) == 0;
   if (!copied) error = errno;
   if (::close(output) != 0 && copied) {
     error = errno;
@@ -80,7 +90,118 @@ bool CopyFileBytes(const std::string& source, const std::string& target, bool fr
   return copied;
 }
 
+// The registered conduit lies in the install folder: an installation made before setup kept a
+// manifest, whose files are setup's own.
+bool IsRegisteredInstallation(const SetupState& state) {
+  const ConduitManagerBinding& manager = state.conduitManager;
+  if (!manager.inPlace) return false;
+  char conduit[kLongestInstalledPath + 1] = {};
+  std::int32_t size = sizeof conduit;
+  if (manager.getCreatorValueString(kCreator, "Conduit", conduit, &size, "") != 0) return false;
+  conduit[sizeof conduit - 1] = '\0';
+  struct stat registered {};
+  struct stat chosen {};
+  return platform::IsAbsolutePath(conduit) &&
+         ::stat(platform::DirectoryPart(conduit).c_str(), &registered) == 0 &&
+         ::stat(state.installDir.c_str(), &chosen) == 0 && registered.st_dev == chosen.st_dev &&
+         registered.st_ino == chosen.st_ino;
+}
+
+// The files under Pellor's names in the install folder that setup did not put there, or that
+// were changed since: those of the manifest must still be as it records; without one, only an
+// installation setup registered here counts as setup's.
+std::vector<std::string> FilesOfOthers(const SetupState& state) {
+  std::vector<ManifestEntry> manifest;
+  const bool hasManifest = ReadManifest(state.installDir, manifest);
+  const bool registered = !hasManifest && IsRegisteredInstallation(state);
+  std::vector<std::string> others;
+  struct stat status {};
+  if (!hasManifest && ::lstat((state.installDir + kManifestName).c_str(), &status) == 0)
+    others.push_back(kManifestName);
+  for (const InstalledFile& file : kFileList) {
+    if (file.targetName == nullptr ||
+        ::lstat((state.installDir + file.targetName).c_str(), &status) != 0) {
+      continue;
+    }
+    const ManifestEntry* entry = FindEntry(manifest, file.targetName);
+    const bool setups =
+        hasManifest ? entry != nullptr && IsAsInstalled(state.installDir, *entry) : registered;
+    if (!setups) others.push_back(file.targetName);
+  }
+  return others;
+}
+
+// Nothing of the user's is replaced unasked: true when there is nothing of theirs, or they
+// answered Yes (No is the default, so an unattended setup replaces nothing).
+bool MayReplaceFilesOfOthers(const SetupState& state) {
+  const std::vector<std::string> others = FilesOfOthers(state);
+  if (others.empty()) return true;
+  std::string names;
+  for (const std::string& name : others) names += (names.empty() ? "   " : "\n   ") + name;
+  const std::string question =
+      "The folder '" + state.installDir +
+      "' already holds files that setup did not put there, or that were changed since:\n\n" +
+      names +
+      "\n\nReplace them with Pellor's files?  Choose No to keep them; you can then go Back and "
+      "choose another folder.";
+  return ShowMessage(state, question,
+                     ui::kMessageYesNo | ui::kMessageIconQuestion | ui::kMessageDefaultButton2) ==
+         ui::kIdYes;
+}
+
+// The designed create step with its message, for a target in that folder.
+HRESULT CreateInstallFolder(const SetupState& state, const std::string& folder) {
+  HRESULT created = folder.size() + kLongestTargetName > kLongestInstalledPath
+                        ? HresultFromErrno(ENAMETOOLONG)
+                        : CreateDirectoryPath(folder);
+  if (platform::Failed(created)) {
+    platform::FixedText<324> message;
+    message.Format(
+        "Could not create install directory '%s'\nMake sure you have sufficient provilge to "
+        "create this directory.  Note that it must be an absolute path.\n\nError: 0x%08x",
+        folder.c_str(), static_cast<unsigned>(created));
+    ShowMessage(state, message.view());
+  }
+  return created;
+}
+
+// Records what was copied; a failure is said once, unless an earlier one has been.
+HRESULT RecordInstalledFiles(const SetupState& state, const std::vector<ManifestEntry>& copied,
+                             bool quiet) {
+  const int error = WriteManifest(state.installDir, copied);
+  if (error == 0) return S_OK;
+  const HRESULT failed = HresultFromErrno(error);
+  if (!quiet) {
+    platform::FixedText<256> message;
+    message.Format(
+        "Setup could not write the list of the files it installed, %s, in the install "
+        "directory.\n\nError: 0x%08x",
+        kManifestName, static_cast<unsigned>(failed));
+    ShowMessage(state, message.view());
+  }
+  return failed;
+}
+
 }  // namespace
+
+HRESULT CheckInstallFolder(const SetupState& state) {
+  const FolderChain chain = WalkFolderChain(state.installDir);
+  if (chain.othersCanChange) {
+    ShowMessage(state, "Setup cannot install Pellor in '" + state.installDir +
+                           "', because another user of this computer can change '" + chain.culprit +
+                           "' and so put programs of their own in place of Pellor's.\n\nPlease "
+                           "go Back and choose another folder.");
+    return HresultFromErrno(EACCES);
+  }
+  if (LiesInFolder(chain.reached, state.hotSyncDir)) {
+    ShowMessage(state, "Setup cannot install Pellor in '" + state.installDir +
+                           "', because that is the HotSync Manager's own folder or lies inside "
+                           "it, and Pellor's files would mix with the manager's.\n\nPlease go "
+                           "Back and choose another folder.");
+    return platform::E_FAIL;
+  }
+  return S_OK;
+}
 
 void BuildSourcePaths(SetupState& state, std::string_view programPath) {
   state.sourceDir = platform::DirectoryPart(programPath);
@@ -107,6 +228,13 @@ bool CheckSourceFiles(const SetupState& state) {
 }
 
 HRESULT CopyFiles(const SetupState& state) {
+  // The designed refusals of a folder that is not a full path come from the copy below.
+  const bool fullPath = platform::IsAbsolutePath(state.installDir);
+  if (fullPath) {
+    if (const HRESULT refused = CheckInstallFolder(state); platform::Failed(refused))
+      return refused;
+    if (!MayReplaceFilesOfOthers(state)) return platform::E_FAIL;
+  }
   bool deleted = true;
   for (const InstalledFile& file : kFileList) {
     if (file.targetName == nullptr) continue;
@@ -120,12 +248,29 @@ HRESULT CopyFiles(const SetupState& state) {
         state.installDir.c_str());
     ShowMessage(state, message.view());
   }
+  if (fullPath) {
+    // Made now and looked at again: someone may have made it first.
+    if (const HRESULT created = CreateInstallFolder(state, state.installDir);
+        platform::Failed(created)) {
+      return created;
+    }
+    if (const HRESULT refused = CheckInstallFolder(state); platform::Failed(refused))
+      return refused;
+  }
+  std::vector<ManifestEntry> copied;
   for (std::size_t i = 0; i < kFileCount; ++i) {
     if (kFileList[i].targetName == nullptr) continue;
-    const HRESULT copied = CopyToInstallDir(state, state.sourcePaths[i], kFileList[i].targetName);
-    if (platform::Failed(copied)) return copied;
+    ManifestEntry entry;
+    const HRESULT result =
+        CopyToInstallDir(state, state.sourcePaths[i], kFileList[i].targetName, &entry);
+    if (platform::Failed(result)) {
+      // What did get copied is setup's, for the uninstaller and the next setup.
+      if (fullPath) RecordInstalledFiles(state, copied, true);
+      return result;
+    }
+    copied.push_back(std::move(entry));
   }
-  return S_OK;
+  return fullPath ? RecordInstalledFiles(state, copied, false) : S_OK;
 }
 
 HRESULT DeleteInstalledFile(const SetupState& state, const char* name) {
@@ -149,25 +294,18 @@ HRESULT DeleteInstalledFile(const SetupState& state, const char* name) {
   return ::unlink(path.c_str()) == 0 ? S_OK : LastError();
 }
 
-HRESULT CopyToInstallDir(const SetupState& state, const std::string& source, const char* name) {
+HRESULT CopyToInstallDir(const SetupState& state, const std::string& source, const char* name,
+                         ManifestEntry* installed) {
   const std::string target = state.installDir + name;
   const std::string folder = platform::DirectoryPart(target);
-  HRESULT created = folder.size() + kLongestTargetName > kLongestInstalledPath
-                        ? HresultFromErrno(ENAMETOOLONG)
-                        : CreateDirectoryPath(folder);
-  if (platform::Failed(created)) {
-    platform::FixedText<324> message;
-    message.Format(
-        "Could not create install directory '%s'\nMake sure you have sufficient provilge to "
-        "create this directory.  Note that it must be an absolute path.\n\nError: 0x%08x",
-        folder.c_str(), static_cast<unsigned>(created));
-    ShowMessage(state, message.view());
+  if (const HRESULT created = CreateInstallFolder(state, folder); platform::Failed(created))
     return created;
-  }
   // A file that cannot be deleted is overwritten if it can be.
   const bool gone = ::unlink(target.c_str()) == 0 || errno == ENOENT;
   int error = 0;
-  if (!CopyFileBytes(source, target, gone, error)) {
+  ContentDigest digest;
+  std::uint64_t size = 0;
+  if (!CopyFileBytes(source, target, gone, digest, size, error)) {
     const HRESULT failed = HresultFromErrno(error);
     platform::FixedText<128> message;
     message.Format("Could not copy %s to install directory.\n\nError: 0x%08x", name,
@@ -175,6 +313,7 @@ HRESULT CopyToInstallDir(const SetupState& state, const std::string& source, con
     ShowMessage(state, message.view());
     return failed;
   }
+  if (installed != nullptr) *installed = ManifestEntry{name, size, digest.Finish()};
   return S_OK;
 }
 
@@ -188,7 +327,10 @@ HRESULT CreateDirectoryPath(const std::string& folder) {
       platform::Failed(outer)) {
     return outer;
   }
-  return ::mkdir(path.c_str(), 0755) == 0 ? S_OK : LastError();
+  if (::mkdir(path.c_str(), 0755) != 0) return LastError();
+  // Whatever the umask: every HotSync user's manager loads the conduit from it.
+  ::chmod(path.c_str(), 0755);
+  return S_OK;
 }
 
 void QueueHandheldFile(const SetupState& state) {

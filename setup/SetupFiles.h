@@ -46,13 +46,22 @@ void BuildSourcePaths(SetupState& state, std::string_view programPath);
 // False, after the message naming them, when files are missing beside setup.
 bool CheckSourceFiles(const SetupState& state);
 
-// Deletes the installed files of an earlier installation, then copies every file afresh.
+struct ManifestEntry;
+
+// Refuses, with a message that says why, an install folder that another local user could change
+// (it, or a folder on the way to it), and the HotSync Manager's own folder or one inside it.
+platform::HRESULT CheckInstallFolder(const SetupState& state);
+
+// Checks the install folder; asks before replacing a file that setup did not install there;
+// deletes the installed files of an earlier installation, then copies every file afresh and
+// records them in the folder's manifest.
 platform::HRESULT CopyFiles(const SetupState& state);
 platform::HRESULT DeleteInstalledFile(const SetupState& state, const char* name);
+// The copy's size and digest go into installed, when given.
 platform::HRESULT CopyToInstallDir(const SetupState& state, const std::string& source,
-                                   const char* name);
-// Creates a folder (ending in "/") from the outermost missing one inwards. A folder that is not
-// a full path fails with kPathNotFound, as does one inside a file.
+                                   const char* name, ManifestEntry* installed = nullptr);
+// Creates a folder (ending in "/") from the outermost missing one inwards, each with mode 0755.
+// A folder that is not a full path fails with kPathNotFound, as does one inside a file.
 platform::HRESULT CreateDirectoryPath(const std::string& folder);
 
 // installDir + pellor.prc for each HotSync user; results are not looked at.

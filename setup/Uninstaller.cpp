@@ -11,8 +11,10 @@
 #include <cstring>
 
 #include "platform/Path.h"
+#include "setup/FolderOwnership.h"
 #include "setup/HotSyncDialog.h"
 #include "setup/InstallConduit.h"
+#include "setup/InstallManifest.h"
 #include "setup/SetupFiles.h"
 
 namespace setup {
@@ -27,15 +29,54 @@ std::string TemporaryFolder() {
   return platform::WithTrailingSeparator(folder != nullptr && *folder != '\0' ? folder : "/tmp");
 }
 
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
 // A file that cannot be deleted is moved into the temporary folder: a rename only, so never
-// across file systems. It never replaces a file there, which may be someone else's.
-void DeleteOrMoveAway(const std::string& folder, const char* name) {
+// across file systems. It never replaces a file there, which may be someone else's. True when
+// it is gone from the folder.
+bool DeleteOrMoveAway(const std::string& folder, const char* name) {
   const std::string path = folder + name;
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return;
-  if (::unlink(path.c_str()) == 0) return;
-  ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, (TemporaryFolder() + name).c_str(),
-              RENAME_NOREPLACE);
+  if (::lstat(path.c_str(), &status) != 0) return true;
+  if (S_ISDIR(status.st_mode)) return false;
+  if (::unlink(path.c_str()) == 0) return true;
+  return ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, (TemporaryFolder() + name).c_str(),
+                     RENAME_NOREPLACE) == 0;
+}
+
+// The installed files of the folder, as far as they may go; the names that stay are left.
+// Answers whether the folder may be removed now (nothing of Pellor's stays in it).
+bool RemoveInstalledFiles(const std::string& folder, const std::string& hotSyncDir,
+                          LeftFiles& left) {
+  left.folder = folder;
+  // The HotSync Manager's own files bear some of Pellor's names.
+  if (char* real = ::realpath(folder.c_str(), nullptr)) {
+    left.managersFolder = LiesInFolder(real, hotSyncDir);
+    std::free(real);
+  }
+  std::vector<ManifestEntry> manifest;
+  const bool hasManifest = !left.managersFolder && ReadManifest(folder, manifest);
+  bool allGone = true;
+  for (const InstalledFile& file : kFileList) {
+    if (file.targetName == nullptr || !Exists(folder + file.targetName)) continue;
+    if (left.managersFolder) {
+      left.names.push_back(file.targetName);
+      continue;
+    }
+    // Without a manifest (an older installation) every installed name is setup's.
+    const ManifestEntry* entry = FindEntry(manifest, file.targetName);
+    if (hasManifest && (entry == nullptr || !IsAsInstalled(folder, *entry))) {
+      left.names.push_back(file.targetName);
+      continue;
+    }
+    allGone = DeleteOrMoveAway(folder, file.targetName) && allGone;
+  }
+  // Kept while a file of setup's could not go, for another run to find.
+  if (hasManifest && allGone) ::unlink((folder + kManifestName).c_str());
+  return !left.managersFolder;
 }
 
 // Every file of the cache folder, then the folder; failures are ignored. The folder is shared by
@@ -84,9 +125,29 @@ void RunUninstaller(SetupState& state) {
   CHotSyncDialog wait;
   wait.Create(nullptr, "Uninstall");
   wait.SetText("Please wait while Uninstall removes all Pellor files");
-  const platform::HRESULT removed = Uninstall(state, conduitPath);
+  LeftFiles left;
+  const platform::HRESULT removed = Uninstall(state, conduitPath, &left);
   wait.Destroy();
 
+  if (removed == platform::E_PENDING) {
+    ShowMessage(state,
+                "A HotSync is under way, so Uninstall has removed nothing.\n\nPlease run "
+                "Uninstall again once the HotSync has finished.");
+    return;
+  }
+  if (!left.names.empty()) {
+    std::string names;
+    for (const std::string& name : left.names) names += (names.empty() ? "   " : "\n   ") + name;
+    ShowMessage(state, left.managersFolder
+                           ? "Uninstall left these files in " + left.folder +
+                                 " alone, because that is the HotSync Manager's own folder and "
+                                 "some of them may be the manager's:\n\n" +
+                                 names
+                           : "Uninstall left these files in " + left.folder +
+                                 ", because they are not the ones setup installed there (they "
+                                 "were changed or replaced since):\n\n" +
+                                 names);
+  }
   ShowMessage(state, platform::Failed(removed)
                          ? "Uninstall encountered errors.  Some files may remain on your hard "
                            "disk.\n\nDon't forget to delete Pellor from your handheld."
@@ -94,14 +155,12 @@ void RunUninstaller(SetupState& state) {
                            "from your handheld.");
 }
 
-platform::HRESULT Uninstall(SetupState& state, const std::string& conduitPath) {
+platform::HRESULT Uninstall(SetupState& state, const std::string& conduitPath, LeftFiles* left) {
   const HotSyncApiBinding& api = state.hotSyncApi;
   const bool running = api.inPlace && api.checkApiStatus() == 0;
-  if (running) {
-    std::uint32_t status = 0;
-    if (api.getSyncStatus(&status) != 0 || status != 0) return platform::E_PENDING;
-    StopHotSync(state);
-  }
+  // A HotSync runs the installed conduit and writes into the cache folder.
+  if (HotSyncUnderWay(state)) return platform::E_PENDING;
+  if (running) StopHotSync(state);
 
   state.conduitManager.removeConduitByCreatorID(kCreator);
   // Out of the install folder, so that this process keeps nothing in it. Every path here is a
@@ -109,11 +168,12 @@ platform::HRESULT Uninstall(SetupState& state, const std::string& conduitPath) {
   [[maybe_unused]] const bool outOfTheWay = ::chdir("/") == 0;
 
   platform::HRESULT result = platform::S_OK;
+  LeftFiles ignored;
   const std::string installFolder = platform::DirectoryPart(conduitPath);
-  for (const InstalledFile& file : kFileList) {
-    if (file.targetName != nullptr) DeleteOrMoveAway(installFolder, file.targetName);
+  if (!RemoveInstalledFiles(installFolder, state.hotSyncDir, left != nullptr ? *left : ignored) ||
+      ::rmdir(installFolder.c_str()) != 0) {
+    result = platform::E_FAIL;
   }
-  if (::rmdir(installFolder.c_str()) != 0) result = platform::E_FAIL;
 
   if (platform::IsAbsolutePath(state.hotSyncDir))
     RemoveCacheFolder(state.hotSyncDir + kCacheFolderName);

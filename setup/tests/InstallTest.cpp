@@ -37,29 +37,34 @@ TEST_F(InstallTest, RegistersTheConduitAndQueuesTheHandheldFileForEveryUser) {
 }
 
 // While a HotSync is under way the action stops after the copy, without a word: the files stay,
-// nothing is registered, and the running HotSync Manager is left alone.
+// nothing is registered, and a running HotSync Manager is left alone. `hotsync sync` needs no
+// manager in the background, so one that does not run changes nothing.
 TEST_F(InstallTest, AHotSyncUnderWayLeavesTheRegistrationAlone) {
-  Hotsync({"user", "add", "Alice"});
-  Hotsync({"run"});
-  const std::string manager = ManagerPid();
-  SetupState state;
-  Start(state);
-  ASSERT_EQ(BindInstallAide(state), platform::S_OK);
-  state.installDir = PathOf("Pellor/");
-  {
-    SyncUnderWay sync(PathOf("H/Users/Alice/.hotsync.lock"));
-    EXPECT_EQ(InstallConduit(state, ProxyChoice()), platform::E_PENDING);
-  }
-  EXPECT_TRUE(ui::driver::ShownMessages().empty());
-  EXPECT_TRUE(Exists("Pellor/dravolt.so"));
-  EXPECT_EQ(Hotsync({"conduit", "list"}), "");
-  EXPECT_FALSE(Exists("H/Users/Alice/Install/pellor.prc"));
-  EXPECT_EQ(ManagerPid(), manager);
+  for (const bool managerRuns : {true, false}) {
+    TearDown();
+    SetUp();
+    Hotsync({"user", "add", "Alice"});
+    if (managerRuns) Hotsync({"run"});
+    const std::string manager = ManagerPid();
+    SetupState state;
+    Start(state);
+    ASSERT_EQ(BindInstallAide(state), platform::S_OK);
+    state.installDir = PathOf("Pellor/");
+    {
+      SyncUnderWay sync(PathOf("H/Users/Alice/.hotsync.lock"));
+      EXPECT_EQ(InstallConduit(state, ProxyChoice()), platform::E_PENDING) << managerRuns;
+    }
+    EXPECT_TRUE(ui::driver::ShownMessages().empty()) << managerRuns;
+    EXPECT_TRUE(Exists("Pellor/dravolt.so")) << managerRuns;
+    EXPECT_EQ(Hotsync({"conduit", "list"}), "") << managerRuns;
+    EXPECT_FALSE(Exists("H/Users/Alice/Install/pellor.prc")) << managerRuns;
+    EXPECT_EQ(ManagerPid(), manager) << managerRuns;
 
-  // Once it is over, Next again installs.
-  EXPECT_EQ(InstallConduit(state, ProxyChoice()), platform::S_OK);
-  EXPECT_TRUE(Exists("H/Users/Alice/Install/pellor.prc"));
-  ReleaseBindings(state);
+    // Once it is over, Next again installs.
+    EXPECT_EQ(InstallConduit(state, ProxyChoice()), platform::S_OK) << managerRuns;
+    EXPECT_TRUE(Exists("H/Users/Alice/Install/pellor.prc")) << managerRuns;
+    ReleaseBindings(state);
+  }
 }
 
 }  // namespace

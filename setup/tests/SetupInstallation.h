@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -62,6 +64,36 @@ inline std::vector<uint8_t> PlaceholderPrc(const std::string& name) {
   text.data = {'P', 'l', 'a', 'c', 'e', 'h', 'o', 'l', 'd', 'e', 'r', 0};
   database.records.push_back(text);
   return palm::SerializePdb(database);
+}
+
+// A local account other than this process's user and root, playing someone else on the same
+// PC: made once with useradd (without a home or a login) and kept for later runs. Giving it
+// folders takes root, so for anyone else there is none; the test then skips with kNoOtherAccount.
+struct OtherAccount {
+  uid_t uid;
+  gid_t gid;  // its own group, of which it alone is a member
+};
+
+inline constexpr char kOtherAccountName[] = "pellor-setup-other";
+
+inline constexpr char kNoOtherAccount[] =
+    "needs root, to make a second local account (useradd pellor-setup-other) and give it "
+    "folders, and this test does not run as root or useradd failed";
+
+// useradd's output goes to outputPrefix + ".out" and ".err".
+inline std::optional<OtherAccount> FindOtherAccount(const std::string& outputPrefix) {
+  if (::geteuid() != 0) return std::nullopt;
+  const passwd* account = ::getpwnam(kOtherAccountName);
+  // Another test process may be making it at the same moment, holding the account files' lock.
+  for (int attempt = 0; account == nullptr && attempt < 5; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    testsupport::RunProgram({"/usr/sbin/useradd", "--system", "--user-group", "--no-create-home",
+                             "--shell", "/usr/sbin/nologin", kOtherAccountName},
+                            nullptr, outputPrefix);
+    account = ::getpwnam(kOtherAccountName);
+  }
+  if (account == nullptr || account->pw_uid == 0) return std::nullopt;
+  return OtherAccount{account->pw_uid, account->pw_gid};
 }
 
 // Holds a user's sync lock, as `hotsync sync` does while a HotSync is under way.
