@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "platform/Path.h"
 #include "setup/FolderOwnership.h"
@@ -82,10 +84,10 @@ bool RemoveInstalledFiles(const std::string& folder, const std::string& hotSyncD
 // Every file of the cache folder, then the folder; failures are ignored. The folder is shared by
 // every local user: it is opened without following a link, and its entries are deleted as they
 // are (a link goes, not what it points at).
-void RemoveCacheFolder(const std::string& cacheFolder) {
-  const std::string path = cacheFolder.substr(0, cacheFolder.size() - 1);
-  const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder < 0) return;
+// Deletes what the folder (an open descriptor) holds but folders; the accounts' rooms inside the
+// cache folder (".user-UID/") are emptied the same way and removed. Links are removed, never
+// followed.
+void EmptyFolder(int folder, bool withRooms) {
   const int listing = ::dup(folder);
   DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
   if (entries == nullptr && listing >= 0) ::close(listing);
@@ -93,12 +95,26 @@ void RemoveCacheFolder(const std::string& cacheFolder) {
     const dirent* entry = ::readdir(entries);
     if (entry == nullptr) break;
     struct stat status {};
-    if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !S_ISDIR(status.st_mode)) {
+    if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(status.st_mode)) {
       ::unlinkat(folder, entry->d_name, 0);
+    } else if (withRooms && std::string_view(entry->d_name).starts_with(".user-")) {
+      const int room =
+          ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (room < 0) continue;
+      EmptyFolder(room, false);
+      ::close(room);
+      ::unlinkat(folder, entry->d_name, AT_REMOVEDIR);
     }
   }
   if (entries != nullptr) ::closedir(entries);
+}
+
+void RemoveCacheFolder(const std::string& cacheFolder) {
+  const std::string path = cacheFolder.substr(0, cacheFolder.size() - 1);
+  const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return;
+  EmptyFolder(folder, true);
   ::close(folder);
   ::rmdir(path.c_str());
 }

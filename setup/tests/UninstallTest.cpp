@@ -55,7 +55,8 @@ class UninstallTest : public SetupInstallation {
     InstallInto("Pellor/");
     std::filesystem::create_directories(PathOf("H/Users/Alice/Pellor"));
     WriteFile("H/Users/Alice/Pellor/stocks.txt", "IBM 0 0 0 8192 0 0 1500 0\r\n");
-    std::filesystem::create_directories(PathOf("H/PellorTemp"));
+    std::filesystem::create_directories(PathOf("H/PellorTemp/.user-12345"));
+    WriteFile("H/PellorTemp/.user-12345/_IBMd.txt", "an account's own copy");
     for (const char* name : {"_IBMd.txt", "Kestrun.log", "Kestrun.bak1"})
       WriteFile(std::string("H/PellorTemp/") + name, "cached");
     ui::driver::Reset();
