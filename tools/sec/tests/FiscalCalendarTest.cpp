@@ -3,15 +3,15 @@
 // weeks.
 #include <gtest/gtest.h>
 
-#include "platform/IsoDate.h"
 #include "tools/sec/FiscalCalendar.h"
+#include "tools/sec/tests/MadeUpBooks.h"
 
 namespace {
 
 using sec::FiscalCalendar;
 using sec::FiscalQuarter;
 
-sec::Date Day(const char* iso) { return platform::ParseIsoDate(iso).value(); }
+using sectest::Day;
 
 TEST(FiscalCalendarTest, TheFiscalYearEndNamesTheMonthItIsNearest) {
   const struct {
