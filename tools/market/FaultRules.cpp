@@ -1,7 +1,7 @@
 #include "tools/market/FaultRules.h"
 
 #include "tools/market/ConfigFile.h"
-#include "tools/market/RequestKind.h"
+#include "tools/marketservice/RequestKind.h"
 
 namespace market {
 
@@ -113,6 +113,25 @@ std::optional<Fault> FaultRules::Take(std::string_view kind, std::string_view sy
     return rule.fault;
   }
   return std::nullopt;
+}
+
+std::string WithoutNewestLines(std::string_view table, long count) {
+  std::size_t header = 0;
+  while (header < table.size()) {
+    const std::size_t end = table.find('\n', header);
+    const std::size_t next = end == std::string_view::npos ? table.size() : end + 1;
+    if (table.substr(header, 5) == "Date,") {
+      header = next;
+      break;
+    }
+    header = next;
+  }
+  std::size_t cut = header;
+  for (long i = 0; i < count && cut < table.size(); ++i) {
+    const std::size_t end = table.find('\n', cut);
+    cut = end == std::string_view::npos ? table.size() : end + 1;
+  }
+  return std::string(table.substr(0, header)) + std::string(table.substr(cut));
 }
 
 }  // namespace market

@@ -54,4 +54,8 @@ class FaultRules {
   std::vector<Rule> rules_;
 };
 
+// The price table without its newest `count` lines (those right after the header): the fault
+// "short".
+std::string WithoutNewestLines(std::string_view table, long count);
+
 }  // namespace market

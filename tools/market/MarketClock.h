@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "tools/market/Calendar.h"
+#include "tools/marketservice/Calendar.h"
 
 namespace market {
 

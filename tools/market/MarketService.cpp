@@ -3,43 +3,18 @@
 #include <algorithm>
 #include <string_view>
 
-#include "tools/market/ErrorPages.h"
 #include "tools/market/FundamentalsPages.h"
 #include "tools/market/PriceGenerator.h"
-#include "tools/market/QuoteTable.h"
 #include "tools/market/RecordedPages.h"
-#include "tools/market/RequestKind.h"
-#include "tools/market/SplitPage.h"
+#include "tools/marketservice/ErrorPages.h"
+#include "tools/marketservice/QuoteTable.h"
+#include "tools/marketservice/RequestKind.h"
+#include "tools/marketservice/RequestRoute.h"
+#include "tools/marketservice/SplitPage.h"
 
 namespace market {
 
 namespace {
-
-struct Route {
-  std::string_view path;
-  std::string_view kind;
-  const char* symbolKey;
-};
-
-constexpr Route kRoutes[] = {
-    {"/table.csv", "", "s"},  // the kind follows from g
-    {"/q/hp", kSplits, "s"},
-    {"/investor/invsub/results/hilite.asp", kHighlights, "Symbol"},
-    {"/investor/invsub/results/statemnt.aspx", kTenYear, "Symbol"},
-    {"/investor/invsub/ownership/ownership.asp", kOwnership, "Symbol"},
-    {"/investor/research/profile.asp", kProfile, "Symbol"},
-};
-
-bool ValidSymbol(std::string_view symbol) {
-  if (symbol.empty() || symbol.size() > 24) return false;
-  for (const char c : symbol) {
-    const bool letterOrDigit =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!letterOrDigit && std::string_view(".^=_:-").find(c) == std::string_view::npos)
-      return false;
-  }
-  return true;
-}
 
 void MakeError(int status, Answer* answer) {
   const Answer error = ErrorAnswer(status);
@@ -80,37 +55,11 @@ MarketTime MarketService::Now() const {
 Answer MarketService::AnswerFor(const HttpRequest& request) const {
   if (request.method != "GET" && request.method != "HEAD") return ErrorAnswer(501);
   Answer answer;
-  const Route* route = nullptr;
-  for (const Route& candidate : kRoutes) {
-    if (request.path == candidate.path) route = &candidate;
-  }
-  if (route == nullptr) {
-    MakeError(404, &answer);
-    return answer;
-  }
   const Query query(request.query);
-  if (const std::string* symbol = query.Find(route->symbolKey)) answer.symbol = *symbol;
-  answer.kind = route->kind;
-  if (answer.kind.empty()) {
-    const std::string* interval = query.Find("g");
-    if (interval == nullptr || *interval == "d") {
-      answer.kind = kTableDaily;
-    } else if (*interval == "w") {
-      answer.kind = kTableWeekly;
-    } else {
-      answer.kind = "-";
-      MakeError(404, &answer);
-      return answer;
-    }
-  }
-  if (answer.kind == kTenYear) {
-    const std::string* statement = query.Find("lstStatement");
-    if (statement != nullptr && *statement != "10YearSummary") {
-      MakeError(404, &answer);
-      return answer;
-    }
-  }
-  if (query.Find(route->symbolKey) == nullptr || answer.symbol.empty()) {
+  const RoutedRequest routed = RouteRequest(request, query);
+  answer.kind = routed.kind;
+  answer.symbol = routed.symbol;
+  if (!routed.complete) {
     MakeError(404, &answer);
     return answer;
   }
@@ -125,7 +74,7 @@ Answer MarketService::AnswerFor(const HttpRequest& request) const {
       return answer;
     }
   }
-  if (!ValidSymbol(answer.symbol)) {
+  if (!IsValidSymbol(answer.symbol)) {
     MakeError(404, &answer);
     return answer;
   }
@@ -203,8 +152,8 @@ void MarketService::GenerateSplitPage(const Query& query, const MarketTime& now,
   for (const Split& split : data_.SplitsOf(answer->symbol)) {
     if (split.day >= prices.first && split.day <= prices.last) splits.push_back(split);
   }
-  answer->body = HistoricalPricesPage(answer->symbol, data_.CompanyOf(answer->symbol), bars, splits,
-                                      interval, range);
+  answer->body = HistoricalPricesPage(answer->symbol, data_.CompanyOf(answer->symbol).name, bars,
+                                      splits, interval, range);
 }
 
 }  // namespace market

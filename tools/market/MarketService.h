@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "tools/market/Calendar.h"
-#include "tools/market/HttpMessages.h"
 #include "tools/market/MarketClock.h"
 #include "tools/market/MarketData.h"
+#include "tools/marketservice/Calendar.h"
+#include "tools/marketservice/HttpMessages.h"
 
 namespace market {
 

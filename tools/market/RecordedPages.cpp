@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "platform/SymbolFileName.h"
-#include "tools/market/RequestKind.h"
+#include "tools/marketservice/RequestKind.h"
 
 namespace market {
 

@@ -1,4 +1,4 @@
-#include "tools/market/ErrorPages.h"
+#include "tools/marketservice/ErrorPages.h"
 
 namespace market {
 

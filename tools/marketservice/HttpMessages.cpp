@@ -1,4 +1,4 @@
-#include "tools/market/HttpMessages.h"
+#include "tools/marketservice/HttpMessages.h"
 
 #include <chrono>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "tools/market/RequestLog.h"
+#include "tools/marketservice/RequestLog.h"
 
 #include <fcntl.h>
 #include <unistd.h>
