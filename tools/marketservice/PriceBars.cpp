@@ -6,6 +6,9 @@ namespace market {
 
 namespace {
 
+// The service averaged the volumes of a week or month in whole hundreds of shares.
+constexpr std::uint64_t kVolumeUnit = 100;
+
 template <typename KeyOf>
 std::vector<Bar> Aggregate(const std::vector<Bar>& daily, KeyOf keyOf) {
   std::vector<Bar> bars;
@@ -25,7 +28,7 @@ std::vector<Bar> Aggregate(const std::vector<Bar>& daily, KeyOf keyOf) {
     bar.adjustedClose = day.adjustedClose;
     volumeSum += day.volume;
     ++days;
-    bar.volume = (volumeSum + days / 2) / days;
+    bar.volume = volumeSum / (days * kVolumeUnit) * kVolumeUnit;
   }
   return bars;
 }

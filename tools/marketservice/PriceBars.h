@@ -2,7 +2,7 @@
 // trading day; weekly and monthly bars are built from the daily ones the way the service built
 // its own: dated by the first trading day of the week or month, the open of that day, the highest
 // high, the lowest low, the close and adjusted close of the last day, and the average daily
-// volume.
+// volume cut to whole hundreds of shares (as the service's own weekly tables show it).
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ struct Bar {
   std::int64_t high;
   std::int64_t low;
   std::int64_t close;
-  std::uint64_t volume;  // shares; for a week or a month the average of its days
+  std::uint64_t volume;  // shares; for a week or a month the average of its days, in hundreds
   std::int64_t adjustedClose;
 };
 
