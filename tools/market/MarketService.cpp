@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tools/market/ChartAnswer.h"
 #include "tools/market/FundamentalsPages.h"
 #include "tools/market/PriceGenerator.h"
 #include "tools/market/RecordedPages.h"
@@ -17,7 +18,7 @@ namespace market {
 namespace {
 
 void MakeError(int status, Answer* answer) {
-  const Answer error = ErrorAnswer(status);
+  const Answer error = ErrorAnswer(status, answer->kind);
   answer->status = error.status;
   answer->contentType = error.contentType;
   answer->body = error.body;
@@ -25,9 +26,16 @@ void MakeError(int status, Answer* answer) {
 
 }  // namespace
 
-Answer ErrorAnswer(int status) {
+Answer ErrorAnswer(int status, std::string_view kind) {
   Answer answer;
   answer.status = status;
+  if (kind == kChart && (status == 400 || status == 404)) {
+    answer.contentType = kChartContentType;
+    answer.body = status == 404
+                      ? ChartErrorText("Not Found", "No data found, symbol may be delisted")
+                      : ChartErrorText("Bad Request", "Invalid input");
+    return answer;
+  }
   switch (status) {
     case 400:
       answer.body = BadRequestPage();
@@ -66,7 +74,9 @@ Answer MarketService::AnswerFor(const HttpRequest& request) const {
   if (!options_.recordFolder.empty()) {
     if (ReadRecordedPage(options_.recordFolder, answer.kind, answer.symbol, &answer.body)) {
       answer.source = "recorded";
-      answer.contentType = IsTableKind(answer.kind) ? "text/csv" : "text/html";
+      answer.contentType = IsTableKind(answer.kind) ? "text/csv"
+                           : answer.kind == kChart  ? std::string(kChartContentType)
+                                                    : "text/html";
       return answer;
     }
     if (options_.recordOnly) {
@@ -87,6 +97,8 @@ void MarketService::Generate(const Query& query, Answer* answer) const {
   const MarketTime now = Now();
   if (IsTableKind(answer->kind)) {
     GenerateTable(query, now, answer);
+  } else if (answer->kind == kChart) {
+    GenerateChart(query, now, answer);
   } else if (answer->kind == kSplits) {
     GenerateSplitPage(query, now, answer);
   } else {
@@ -122,6 +134,18 @@ void MarketService::GenerateTable(const Query& query, const MarketTime& now, Ans
   }
   answer->contentType = "text/csv";
   answer->body = QuoteTableText(bars, options_.isoDates);
+}
+
+void MarketService::GenerateChart(const Query& query, const MarketTime& now, Answer* answer) const {
+  ChartQuery chart;
+  std::string problem;
+  answer->contentType = kChartContentType;
+  if (!ChartQueryOf(query, &chart, &problem)) {
+    answer->status = 400;
+    answer->body = ChartErrorText("Bad Request", problem);
+    return;
+  }
+  answer->body = ChartText(answer->symbol, PriceGenerator(answer->symbol, data_), now, chart);
 }
 
 void MarketService::GenerateSplitPage(const Query& query, const MarketTime& now,

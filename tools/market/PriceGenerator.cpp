@@ -62,8 +62,8 @@ std::uint64_t SharesOf(double shares, std::uint64_t step) {
       std::clamp(whole, static_cast<double>(step), static_cast<double>(kMaxVolume)));
 }
 
-// The product of first ÷ second of every split after the day: the factor from the adjusted price
-// to the printed one.
+}  // namespace
+
 double PrintedFactor(const std::vector<Split>& splits, DayNumber day) {
   double factor = 1.0;
   for (const Split& split : splits) {
@@ -71,8 +71,6 @@ double PrintedFactor(const std::vector<Split>& splits, DayNumber day) {
   }
   return factor;
 }
-
-}  // namespace
 
 PriceGenerator::PriceGenerator(std::string_view symbol, const MarketData& data)
     : seed_(SymbolSeed(symbol)),

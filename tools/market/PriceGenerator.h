@@ -41,12 +41,17 @@ struct PriceTraits {
   double swingSize;    // the spread of the symbol's own trend
 };
 
+// The product of first ÷ second of every split after the day: the factor from the split-adjusted
+// price to the printed one.
+double PrintedFactor(const std::vector<Split>& splits, DayNumber day);
+
 class PriceGenerator {
  public:
   PriceGenerator(std::string_view symbol, const MarketData& data);
 
   // Every trading day of the range, oldest first.
   std::vector<Bar> Daily(const DateRange& range) const;
+  const std::vector<Split>& Splits() const { return splits_; }
 
  private:
   std::uint64_t seed_;

@@ -85,7 +85,8 @@ void Server::Serve(HttpConnection& connection) {
         break;
       case FaultKind::kNotFound:
       case FaultKind::kServerError: {
-        const Answer error = ErrorAnswer(fault->kind == FaultKind::kNotFound ? 404 : 500);
+        const Answer error =
+            ErrorAnswer(fault->kind == FaultKind::kNotFound ? 404 : 500, answer.kind);
         answer.status = error.status;
         answer.contentType = error.contentType;
         answer.body = error.body;

@@ -21,10 +21,19 @@ constexpr Route kRoutes[] = {
     {"/investor/research/profile.asp", kProfile, "Symbol"},
 };
 
+constexpr std::string_view kChartPath = "/v8/finance/chart/";
+
 }  // namespace
 
 RoutedRequest RouteRequest(const HttpRequest& request, const Query& query) {
   RoutedRequest routed;
+  if (std::string_view(request.path).starts_with(kChartPath)) {
+    routed.kind = kChart;
+    routed.symbol = PercentDecode(std::string_view(request.path).substr(kChartPath.size()));
+    routed.complete = !routed.symbol.empty() && routed.symbol.find('/') == std::string::npos;
+    if (routed.symbol.empty()) routed.symbol = "-";
+    return routed;
+  }
   const Route* route = nullptr;
   for (const Route& candidate : kRoutes) {
     if (request.path == candidate.path) route = &candidate;

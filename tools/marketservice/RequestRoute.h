@@ -6,6 +6,7 @@
 //   /investor/invsub/results/statemnt.aspx?Symbol=SYMBOL&lstStatement=10YearSummary&stmtView=Ann
 //   /investor/invsub/ownership/ownership.asp?Symbol=SYMBOL         ownership
 //   /investor/research/profile.asp?Symbol=SYMBOL                   company profile
+//   /v8/finance/chart/SYMBOL?period1=&period2=&interval=1d&events=split   the source's chart
 #pragma once
 
 #include <string>
@@ -17,7 +18,7 @@ namespace market {
 
 struct RoutedRequest {
   std::string kind = "-";    // a request kind, or "-" when the path is none of the services'
-  std::string symbol = "-";  // as requested (decoded), or "-"
+  std::string symbol = "-";  // as requested (decoded, from the path of a chart), or "-"
   // The kind and the symbol are there and the query asks for something the kind has: the
   // others get the not-found page.
   bool complete = false;
