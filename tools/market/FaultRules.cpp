@@ -24,6 +24,7 @@ constexpr FaultName kFaultNames[] = {
     {"truncate", FaultKind::kTruncate, true, true, 0, 100000000, 0},
     {"404", FaultKind::kNotFound, false, false, 0, 0, 0},
     {"500", FaultKind::kServerError, false, false, 0, 0, 0},
+    {"429", FaultKind::kTooManyRequests, false, false, 0, 0, 0},
     {"short", FaultKind::kShortTable, true, true, 1, 100000, 0},
     {"garbage", FaultKind::kGarbage, true, false, 1, 10000000, 512},
 };
@@ -74,7 +75,7 @@ bool FaultRules::AddLine(const std::vector<std::string>& words, std::string* err
   }
   if (found == nullptr) {
     *error = "unknown fault " + fields[2] +
-             " (reset, close, stall MS, truncate N, 404, 500, short N, garbage [N])";
+             " (reset, close, stall MS, truncate N, 404, 500, 429, short N, garbage [N])";
     return false;
   }
   rule.fault.kind = found->kind;

@@ -43,6 +43,9 @@ Answer ErrorAnswer(int status, std::string_view kind) {
     case 404:
       answer.body = NotFoundPage();
       break;
+    case 429:
+      answer.body = TooManyRequestsPage();
+      break;
     case 501:
       answer.body = NotImplementedPage();
       break;

@@ -84,9 +84,12 @@ void Server::Serve(HttpConnection& connection) {
         }
         break;
       case FaultKind::kNotFound:
-      case FaultKind::kServerError: {
-        const Answer error =
-            ErrorAnswer(fault->kind == FaultKind::kNotFound ? 404 : 500, answer.kind);
+      case FaultKind::kServerError:
+      case FaultKind::kTooManyRequests: {
+        const int status = fault->kind == FaultKind::kNotFound      ? 404
+                           : fault->kind == FaultKind::kServerError ? 500
+                                                                    : 429;
+        const Answer error = ErrorAnswer(status, answer.kind);
         answer.status = error.status;
         answer.contentType = error.contentType;
         answer.body = error.body;

@@ -36,4 +36,14 @@ std::string NotImplementedPage() {
                    "This server answers GET and HEAD requests only.");
 }
 
+std::string TooManyRequestsPage() {
+  return ErrorPage("429 Too Many Requests", "Too Many Requests",
+                   "Too many requests in a short time. Please try again later.");
+}
+
+std::string ServiceUnavailablePage() {
+  return ErrorPage("503 Service Unavailable", "Service Unavailable",
+                   "The market data cannot be fetched just now. Please try again later.");
+}
+
 }  // namespace market
