@@ -24,9 +24,11 @@ namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::int64_t kNotFoundKept = 12 * 3600;
-// A fetch reaches back this far at least, so that the daily, weekly and split requests of a
-// HotSync (two and a half and four years back) all come from one.
+// A fetch reaches back this far before now at least, and this much further than its request, so
+// that the daily, weekly and split requests of a HotSync (two and a half and four years back)
+// all come from one, whichever comes first.
 constexpr std::int64_t kLeastReach = 1500 * kSecondsPerDay;
+constexpr std::int64_t kFurtherReach = 600 * kSecondsPerDay;
 // Kept files whose time ran out more than this long ago are removed.
 constexpr std::int64_t kStaleAfter = 7 * kSecondsPerDay;
 // A file fetched further in the future than this was written by a clock since set back.
@@ -178,7 +180,7 @@ ChartFetch ChartStore::Fetch(const std::string& symbol, std::int64_t firstSecond
                              std::int64_t now) {
   ChartFetch fetch;
   fetch.fetched = true;
-  std::int64_t from = std::min(firstSecond, now - kLeastReach);
+  std::int64_t from = std::min(firstSecond - kFurtherReach, now - kLeastReach);
   from -= ((from % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay;  // midnight UTC
   UpstreamAnswer answer = upstream_.Get(UrlOf(symbol, from, now));
   fetch.upstream = answer.attempts;
