@@ -5,6 +5,7 @@
 
 #include "platform/Clock.h"
 #include "tools/bridge/PrintedSeries.h"
+#include "tools/bridge/SourceTime.h"
 #include "tools/marketservice/ErrorPages.h"
 #include "tools/marketservice/PriceBars.h"
 #include "tools/marketservice/QuoteTable.h"
@@ -16,7 +17,6 @@ namespace bridge {
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr int kDaysOfDefaultSplitRange = 365;
 
 void MakeError(int status, BridgeAnswer* answer) {
@@ -33,12 +33,6 @@ void MakeError(int status, BridgeAnswer* answer) {
       answer->body = market::ServiceUnavailablePage();
       break;
   }
-}
-
-std::int64_t NowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             platform::CurrentClock().Now().time_since_epoch())
-      .count();
 }
 
 // The daily bars of the range, both ends included.

@@ -17,12 +17,12 @@
 #include "platform/StringFormat.h"
 #include "platform/SymbolFileName.h"
 #include "tools/bridge/PrintedSeries.h"
+#include "tools/bridge/SourceTime.h"
 
 namespace bridge {
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::int64_t kNotFoundKept = 12 * 3600;
 // A fetch reaches back this far before now at least, and this much further than its request, so
 // that the daily, weekly and split requests of a HotSync (two and a half and four years back)
@@ -36,12 +36,6 @@ constexpr std::int64_t kClockSlack = 300;
 constexpr const char* kHeaderWord = "marketbridge-chart";
 constexpr const char* kFilePrefix = "chart_";
 constexpr const char* kFileSuffix = ".json";
-
-std::int64_t NowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             platform::CurrentClock().Now().time_since_epoch())
-      .count();
-}
 
 struct KeptHeader {
   int status = 0;

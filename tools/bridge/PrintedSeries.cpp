@@ -3,12 +3,11 @@
 #include <cmath>
 
 #include "platform/StringFormat.h"
+#include "tools/bridge/SourceTime.h"
 
 namespace bridge {
 
 namespace {
-
-constexpr std::int64_t kSecondsPerDay = 86400;
 
 std::int64_t Cents(double price, double factor) { return std::llround(price * factor * 100.0); }
 
