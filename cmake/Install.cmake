@@ -6,16 +6,17 @@
 #   P/bin/           links to the programs a person starts
 #   P/share/pellor/  the read-me that setup installs
 #   P/share/doc/     the READMEs
+#   P/lib/systemd/user/marketbridge.service   the bridge as a user service
 include(GNUInstallDirs)
 
 set(PELLOR_INSTALL_PROGRAMDIR ${CMAKE_INSTALL_LIBDIR}/pellor)
 set(PELLOR_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/pellor)
 
-set(pellor_commands hotsync handheld kestrun marketsim httpfetch)
+set(pellor_commands hotsync handheld kestrun marketsim marketbridge httpfetch)
 
 # The build tree's copies find their libraries through build paths; the installed ones look
 # beside themselves.
-set_target_properties(kestrun marketsim httpfetch PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(kestrun marketsim marketbridge httpfetch PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS ${pellor_commands} setup RUNTIME DESTINATION ${PELLOR_INSTALL_PROGRAMDIR})
 install(TARGETS pellorui pellorclock sync20 hslog20 condmgr instaide hsapi dravolt
@@ -40,7 +41,19 @@ install(FILES ${PROJECT_SOURCE_DIR}/accelerator/README.md DESTINATION ${CMAKE_IN
         RENAME kestrun.md)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/market/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
         RENAME marketsim.md)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/bridge/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        RENAME marketbridge.md)
 install(FILES ${PROJECT_SOURCE_DIR}/setup/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
         RENAME setup.md)
 install(FILES ${PROJECT_SOURCE_DIR}/platform/ui/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
         RENAME ui-scripts.md)
+
+# marketbridge as a systemd user service (systemctl --user enable --now marketbridge), its
+# paths those of the prefix installed to, which `cmake --install --prefix` may choose late.
+install(CODE "
+  set(PELLOR_BRIDGE_PATH \"\${CMAKE_INSTALL_PREFIX}/${PELLOR_INSTALL_PROGRAMDIR}/marketbridge\")
+  set(PELLOR_DOC_PATH \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
+  set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/systemd/user/marketbridge.service\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/tools/bridge/marketbridge.service.in\" \"\${unit}\" @ONLY)
+  message(STATUS \"Installing: \${unit}\")
+")

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "tools/market/HttpMessages.h"
+#include "tools/marketservice/HttpMessages.h"
 #include "tools/market/MarketService.h"
-#include "tools/market/RequestKind.h"
+#include "tools/marketservice/RequestKind.h"
 
 namespace fuzzing {
 

@@ -11,8 +11,8 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/MarketCheck.h"
-#include "tools/market/Calendar.h"
-#include "tools/market/HttpMessages.h"
+#include "tools/marketservice/Calendar.h"
+#include "tools/marketservice/HttpMessages.h"
 #include "tools/market/MarketClock.h"
 #include "tools/market/MarketData.h"
 #include "tools/market/MarketService.h"

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The main job on a fresh world: a local market, a HotSync installation with one user whose
 # handheld lists a handful of stocks, Dravolt registered, one HotSync, and what the handheld
-# would chart afterwards.
-#   tools/demo/demo.sh BIN DIR     BIN: the built programs (build/bin); DIR: the demo's world
+# would chart afterwards. With --bridge the HotSyncs go through marketbridge, fed by the local
+# market's answers as the living source's chart API.
+#   tools/demo/demo.sh BIN DIR [--bridge]   BIN: the built programs (build/bin); DIR: the world
 set -euo pipefail
 
 bin=$(cd "$1" && pwd)
 world=$2
+bridge=no
+[ "${3:-}" = --bridge ] && bridge=yes
 mkdir -p "$world"
 world=$(cd "$world" && pwd)
 
@@ -17,11 +20,13 @@ export PALM_HOTSYNC_DIR=$hotsyncDir
 export XDG_CONFIG_HOME=$world/config
 
 market_pid=
+bridge_pid=
 stop_market() {
-  if [ -n "$market_pid" ]; then
-    kill "$market_pid" 2>/dev/null || true
-    wait "$market_pid" 2>/dev/null || true
-  fi
+  local pid
+  for pid in $bridge_pid $market_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
 }
 trap stop_market EXIT
 trap 'exit 130' INT TERM
@@ -33,7 +38,11 @@ market_options=(--port 0 --quiet --log "$world/market.log")
 if [ "${PELLOR_UI:-}" != headless ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   # Real windows: each daily table comes a little late, so the progress window stays long
   # enough to be read.
-  printf '* table-daily stall 400\n' >"$world/market-rules.txt"
+  if [ "$bridge" = yes ]; then
+    printf '* chart stall 400\n' >"$world/market-rules.txt"
+  else
+    printf '* table-daily stall 400\n' >"$world/market-rules.txt"
+  fi
   market_options+=(--rules "$world/market-rules.txt")
 fi
 coproc MARKET { exec "$bin/marketsim" "${market_options[@]}"; }
@@ -46,10 +55,33 @@ say "Making a HotSync installation in $hotsyncDir"
 hs=$hotsyncDir/hotsync
 hh=("$hotsyncDir/handheld" --user "$user")
 "$hs" user add "$user" >/dev/null
-"$hs" set QVMZ QuoteHost "127.0.0.1:$port"
-"$hs" set QVMZ SplitHost "127.0.0.1:$port"
-"$hs" set QVMZ FundamentalsHost "127.0.0.1:$port"
-echo "user $user; the market hosts point at 127.0.0.1:$port"
+log=$world/market.log
+if [ "$bridge" = yes ]; then
+  say "Starting marketbridge, fed by the local market as the living source"
+  # Its first line is the port (a second coprocess would upset bash, so through a file).
+  "$bin/marketbridge" --port 0 --quiet --log "$world/bridge.log" --cache "$world/bridge-cache" \
+    --chart-url "http://127.0.0.1:$port" >"$world/bridge.port" &
+  bridge_pid=$!
+  bridge_port=
+  for _ in $(seq 100); do
+    bridge_port=$(head -n 1 "$world/bridge.port")
+    [ -n "$bridge_port" ] && break
+    sleep 0.1
+  done
+  [ -n "$bridge_port" ] || { echo "demo: the bridge did not start" >&2; exit 1; }
+  echo "marketbridge listens on 127.0.0.1:$bridge_port (its request log: $world/bridge.log)"
+  "$bin/marketbridge" point --port "$bridge_port"
+  # The bridge has no source of fundamentals yet (it answers their pages "not found"): the demo
+  # takes them from the local market.
+  "$hs" set QVMZ FundamentalsHost "127.0.0.1:$port"
+  log=$world/bridge.log
+  echo "user $user; the quote and split hosts point at the bridge, the fundamentals host at the market"
+else
+  "$hs" set QVMZ QuoteHost "127.0.0.1:$port"
+  "$hs" set QVMZ SplitHost "127.0.0.1:$port"
+  "$hs" set QVMZ FundamentalsHost "127.0.0.1:$port"
+  echo "user $user; the market hosts point at 127.0.0.1:$port"
+fi
 
 say "Installing Pellor with setup, its wizard played by a script"
 tools="$(cd "$(dirname "$0")/.." && pwd)"
@@ -77,9 +109,10 @@ say "Kestrun, the accelerator, fetches what the next HotSync needs: the fundamen
 "$world/Pellor/kestrun" /DownloadAndExit
 
 say "HotSync again: everything is in the cache, so it only uploads"
-before=$(wc -l <"$world/market.log")
+touch "$log"
+before=$(wc -l <"$log")
 "$hs" sync "$user"
-echo "requests to the market during this HotSync: $(($(wc -l <"$world/market.log") - before))"
+echo "requests to the market during this HotSync: $(($(wc -l <"$log") - before))"
 
 say "What the handheld would chart: each stock's upload window, its newest bars with their averages and strength"
 "${hh[@]}" show daily --last 3
@@ -94,3 +127,7 @@ say "Charts"
 "${hh[@]}" chart --all --out "$world/charts" >/dev/null
 echo "one picture a stock, and an index page: $world/charts/index.html"
 echo "the market's request log: $world/market.log ($(wc -l <"$world/market.log") requests)"
+if [ "$bridge" = yes ]; then
+  echo "the bridge's request log: $world/bridge.log ($(wc -l <"$world/bridge.log") requests," \
+    "$(grep -c ' cache=miss' "$world/bridge.log" || true) of them fetched from the source)"
+fi

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/marketservice/Numbers.h"
+
 namespace market {
 
 // The words of one line, quotes and escapes resolved; false with a message when the line breaks
@@ -22,8 +24,5 @@ bool ReadConfigFile(const std::string& path,
                     const std::function<bool(const std::vector<std::string>& words,
                                              std::string* error)>& handleLine,
                     std::string* error);
-
-// A whole decimal number within [low, high].
-bool ParseNumber(std::string_view text, long low, long high, long* value);
 
 }  // namespace market

@@ -1,7 +1,7 @@
 #include "tools/market/FaultRules.h"
 
 #include "tools/market/ConfigFile.h"
-#include "tools/market/RequestKind.h"
+#include "tools/marketservice/RequestKind.h"
 
 namespace market {
 
@@ -24,6 +24,7 @@ constexpr FaultName kFaultNames[] = {
     {"truncate", FaultKind::kTruncate, true, true, 0, 100000000, 0},
     {"404", FaultKind::kNotFound, false, false, 0, 0, 0},
     {"500", FaultKind::kServerError, false, false, 0, 0, 0},
+    {"429", FaultKind::kTooManyRequests, false, false, 0, 0, 0},
     {"short", FaultKind::kShortTable, true, true, 1, 100000, 0},
     {"garbage", FaultKind::kGarbage, true, false, 1, 10000000, 512},
 };
@@ -74,7 +75,7 @@ bool FaultRules::AddLine(const std::vector<std::string>& words, std::string* err
   }
   if (found == nullptr) {
     *error = "unknown fault " + fields[2] +
-             " (reset, close, stall MS, truncate N, 404, 500, short N, garbage [N])";
+             " (reset, close, stall MS, truncate N, 404, 500, 429, short N, garbage [N])";
     return false;
   }
   rule.fault.kind = found->kind;
@@ -113,6 +114,25 @@ std::optional<Fault> FaultRules::Take(std::string_view kind, std::string_view sy
     return rule.fault;
   }
   return std::nullopt;
+}
+
+std::string WithoutNewestLines(std::string_view table, long count) {
+  std::size_t header = 0;
+  while (header < table.size()) {
+    const std::size_t end = table.find('\n', header);
+    const std::size_t next = end == std::string_view::npos ? table.size() : end + 1;
+    if (table.substr(header, 5) == "Date,") {
+      header = next;
+      break;
+    }
+    header = next;
+  }
+  std::size_t cut = header;
+  for (long i = 0; i < count && cut < table.size(); ++i) {
+    const std::size_t end = table.find('\n', cut);
+    cut = end == std::string_view::npos ? table.size() : end + 1;
+  }
+  return std::string(table.substr(0, header)) + std::string(table.substr(cut));
 }
 
 }  // namespace market

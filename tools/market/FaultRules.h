@@ -15,14 +15,15 @@
 namespace market {
 
 enum class FaultKind {
-  kReset,        // reset: abort the connection, no reply
-  kClose,        // close: close without sending anything
-  kStall,        // stall MS: send nothing for MS milliseconds, then answer
-  kTruncate,     // truncate N: send only the first N bytes of the answer, then close
-  kNotFound,     // 404: the not-found page
-  kServerError,  // 500: the server-error page
-  kShortTable,   // short N: the price table without its newest N lines
-  kGarbage,      // garbage [N]: N bytes (512 by default) of noise instead of an answer
+  kReset,            // reset: abort the connection, no reply
+  kClose,            // close: close without sending anything
+  kStall,            // stall MS: send nothing for MS milliseconds, then answer
+  kTruncate,         // truncate N: send only the first N bytes of the answer, then close
+  kNotFound,         // 404: the not-found page
+  kServerError,      // 500: the server-error page
+  kTooManyRequests,  // 429: too many requests, come back later
+  kShortTable,       // short N: the price table without its newest N lines
+  kGarbage,          // garbage [N]: N bytes (512 by default) of noise instead of an answer
 };
 
 struct Fault {
@@ -53,5 +54,9 @@ class FaultRules {
   std::mutex mutex_;
   std::vector<Rule> rules_;
 };
+
+// The price table without its newest `count` lines (those right after the header): the fault
+// "short".
+std::string WithoutNewestLines(std::string_view table, long count);
 
 }  // namespace market

@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "tools/market/Calendar.h"
 #include "tools/market/MarketData.h"
+#include "tools/marketservice/Calendar.h"
 
 namespace market {
 

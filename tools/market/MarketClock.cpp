@@ -28,11 +28,22 @@ bool TwoDigits(std::string_view text, int low, int high, int* value) {
 }  // namespace
 
 MarketTime NewYorkTimeAt(chrono::sys_seconds instant) {
-  const chrono::seconds local =
-      instant.time_since_epoch() + chrono::hours{IsDaylightSaving(instant) ? -4 : -5};
+  const chrono::seconds local = instant.time_since_epoch() + NewYorkOffsetAt(instant);
   const chrono::days day = chrono::floor<chrono::days>(local);
   const auto minute = chrono::duration_cast<chrono::minutes>(local - day);
   return MarketTime{static_cast<DayNumber>(day.count()), static_cast<int>(minute.count())};
+}
+
+chrono::seconds NewYorkOffsetAt(chrono::sys_seconds instant) {
+  return chrono::hours{IsDaylightSaving(instant) ? -4 : -5};
+}
+
+chrono::sys_seconds InstantOf(const MarketTime& time) {
+  const chrono::sys_seconds local{chrono::sys_days{chrono::days{time.day}} +
+                                  chrono::minutes{time.minute}};
+  // Daylight-saving time first; in the hour that repeats in November it is the first of the two.
+  const chrono::sys_seconds daylight = local + chrono::hours{4};
+  return IsDaylightSaving(daylight) ? daylight : local + chrono::hours{5};
 }
 
 MarketTime NewYorkNow() {

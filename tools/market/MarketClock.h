@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "tools/market/Calendar.h"
+#include "tools/marketservice/Calendar.h"
 
 namespace market {
 
@@ -21,6 +21,10 @@ inline constexpr int kEndOfDay = 24 * 60;
 // March to 2:00 on the first Sunday of November.
 MarketTime NewYorkTimeAt(std::chrono::sys_seconds instant);
 MarketTime NewYorkNow();
+
+// The instant of a New York time, and New York's offset from UTC at an instant (-4 or -5 hours).
+std::chrono::sys_seconds InstantOf(const MarketTime& time);
+std::chrono::seconds NewYorkOffsetAt(std::chrono::sys_seconds instant);
 
 // "YYYY-MM-DDTHH:MM", New York time, or the same followed by "Z" for a time in UTC.
 bool ParseMarketTime(std::string_view text, MarketTime* time);

@@ -7,16 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/market/Calendar.h"
+#include "tools/marketservice/Calendar.h"
+#include "tools/marketservice/PriceBars.h"
 
 namespace market {
-
-// first : second as the service prints it; a two-for-one split is 2 : 1.
-struct Split {
-  DayNumber day;
-  int first;
-  int second;
-};
 
 struct Company {
   std::string name;

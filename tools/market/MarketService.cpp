@@ -3,46 +3,22 @@
 #include <algorithm>
 #include <string_view>
 
-#include "tools/market/ErrorPages.h"
+#include "tools/market/ChartAnswer.h"
 #include "tools/market/FundamentalsPages.h"
 #include "tools/market/PriceGenerator.h"
-#include "tools/market/QuoteTable.h"
 #include "tools/market/RecordedPages.h"
-#include "tools/market/RequestKind.h"
-#include "tools/market/SplitPage.h"
+#include "tools/marketservice/ErrorPages.h"
+#include "tools/marketservice/QuoteTable.h"
+#include "tools/marketservice/RequestKind.h"
+#include "tools/marketservice/RequestRoute.h"
+#include "tools/marketservice/SplitPage.h"
 
 namespace market {
 
 namespace {
 
-struct Route {
-  std::string_view path;
-  std::string_view kind;
-  const char* symbolKey;
-};
-
-constexpr Route kRoutes[] = {
-    {"/table.csv", "", "s"},  // the kind follows from g
-    {"/q/hp", kSplits, "s"},
-    {"/investor/invsub/results/hilite.asp", kHighlights, "Symbol"},
-    {"/investor/invsub/results/statemnt.aspx", kTenYear, "Symbol"},
-    {"/investor/invsub/ownership/ownership.asp", kOwnership, "Symbol"},
-    {"/investor/research/profile.asp", kProfile, "Symbol"},
-};
-
-bool ValidSymbol(std::string_view symbol) {
-  if (symbol.empty() || symbol.size() > 24) return false;
-  for (const char c : symbol) {
-    const bool letterOrDigit =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!letterOrDigit && std::string_view(".^=_:-").find(c) == std::string_view::npos)
-      return false;
-  }
-  return true;
-}
-
 void MakeError(int status, Answer* answer) {
-  const Answer error = ErrorAnswer(status);
+  const Answer error = ErrorAnswer(status, answer->kind);
   answer->status = error.status;
   answer->contentType = error.contentType;
   answer->body = error.body;
@@ -50,15 +26,25 @@ void MakeError(int status, Answer* answer) {
 
 }  // namespace
 
-Answer ErrorAnswer(int status) {
+Answer ErrorAnswer(int status, std::string_view kind) {
   Answer answer;
   answer.status = status;
+  if (kind == kChart && (status == 400 || status == 404)) {
+    answer.contentType = kChartContentType;
+    answer.body = status == 404
+                      ? ChartErrorText("Not Found", "No data found, symbol may be delisted")
+                      : ChartErrorText("Bad Request", "Invalid input");
+    return answer;
+  }
   switch (status) {
     case 400:
       answer.body = BadRequestPage();
       break;
     case 404:
       answer.body = NotFoundPage();
+      break;
+    case 429:
+      answer.body = TooManyRequestsPage();
       break;
     case 501:
       answer.body = NotImplementedPage();
@@ -80,44 +66,20 @@ MarketTime MarketService::Now() const {
 Answer MarketService::AnswerFor(const HttpRequest& request) const {
   if (request.method != "GET" && request.method != "HEAD") return ErrorAnswer(501);
   Answer answer;
-  const Route* route = nullptr;
-  for (const Route& candidate : kRoutes) {
-    if (request.path == candidate.path) route = &candidate;
-  }
-  if (route == nullptr) {
-    MakeError(404, &answer);
-    return answer;
-  }
   const Query query(request.query);
-  if (const std::string* symbol = query.Find(route->symbolKey)) answer.symbol = *symbol;
-  answer.kind = route->kind;
-  if (answer.kind.empty()) {
-    const std::string* interval = query.Find("g");
-    if (interval == nullptr || *interval == "d") {
-      answer.kind = kTableDaily;
-    } else if (*interval == "w") {
-      answer.kind = kTableWeekly;
-    } else {
-      answer.kind = "-";
-      MakeError(404, &answer);
-      return answer;
-    }
-  }
-  if (answer.kind == kTenYear) {
-    const std::string* statement = query.Find("lstStatement");
-    if (statement != nullptr && *statement != "10YearSummary") {
-      MakeError(404, &answer);
-      return answer;
-    }
-  }
-  if (query.Find(route->symbolKey) == nullptr || answer.symbol.empty()) {
+  const RoutedRequest routed = RouteRequest(request, query);
+  answer.kind = routed.kind;
+  answer.symbol = routed.symbol;
+  if (!routed.complete) {
     MakeError(404, &answer);
     return answer;
   }
   if (!options_.recordFolder.empty()) {
     if (ReadRecordedPage(options_.recordFolder, answer.kind, answer.symbol, &answer.body)) {
       answer.source = "recorded";
-      answer.contentType = IsTableKind(answer.kind) ? "text/csv" : "text/html";
+      answer.contentType = IsTableKind(answer.kind) ? "text/csv"
+                           : answer.kind == kChart  ? std::string(kChartContentType)
+                                                    : "text/html";
       return answer;
     }
     if (options_.recordOnly) {
@@ -125,7 +87,7 @@ Answer MarketService::AnswerFor(const HttpRequest& request) const {
       return answer;
     }
   }
-  if (!ValidSymbol(answer.symbol)) {
+  if (!IsValidSymbol(answer.symbol)) {
     MakeError(404, &answer);
     return answer;
   }
@@ -138,6 +100,8 @@ void MarketService::Generate(const Query& query, Answer* answer) const {
   const MarketTime now = Now();
   if (IsTableKind(answer->kind)) {
     GenerateTable(query, now, answer);
+  } else if (answer->kind == kChart) {
+    GenerateChart(query, now, answer);
   } else if (answer->kind == kSplits) {
     GenerateSplitPage(query, now, answer);
   } else {
@@ -175,6 +139,18 @@ void MarketService::GenerateTable(const Query& query, const MarketTime& now, Ans
   answer->body = QuoteTableText(bars, options_.isoDates);
 }
 
+void MarketService::GenerateChart(const Query& query, const MarketTime& now, Answer* answer) const {
+  ChartQuery chart;
+  std::string problem;
+  answer->contentType = kChartContentType;
+  if (!ChartQueryOf(query, &chart, &problem)) {
+    answer->status = 400;
+    answer->body = ChartErrorText("Bad Request", problem);
+    return;
+  }
+  answer->body = ChartText(answer->symbol, PriceGenerator(answer->symbol, data_), now, chart);
+}
+
 void MarketService::GenerateSplitPage(const Query& query, const MarketTime& now,
                                       Answer* answer) const {
   DateRange range{now.day - 365, now.day};
@@ -203,8 +179,8 @@ void MarketService::GenerateSplitPage(const Query& query, const MarketTime& now,
   for (const Split& split : data_.SplitsOf(answer->symbol)) {
     if (split.day >= prices.first && split.day <= prices.last) splits.push_back(split);
   }
-  answer->body = HistoricalPricesPage(answer->symbol, data_.CompanyOf(answer->symbol), bars, splits,
-                                      interval, range);
+  answer->body = HistoricalPricesPage(answer->symbol, data_.CompanyOf(answer->symbol).name, bars,
+                                      splits, interval, range);
 }
 
 }  // namespace market

@@ -7,15 +7,17 @@
 //   /investor/invsub/results/statemnt.aspx?Symbol=SYMBOL&lstStatement=10YearSummary&stmtView=Ann
 //   /investor/invsub/ownership/ownership.asp?Symbol=SYMBOL         ownership
 //   /investor/research/profile.asp?Symbol=SYMBOL                   company profile
+//   /v8/finance/chart/SYMBOL?period1=&period2=&interval=1d&events=split   the living source's chart
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "tools/market/Calendar.h"
-#include "tools/market/HttpMessages.h"
 #include "tools/market/MarketClock.h"
 #include "tools/market/MarketData.h"
+#include "tools/marketservice/Calendar.h"
+#include "tools/marketservice/HttpMessages.h"
 
 namespace market {
 
@@ -47,13 +49,14 @@ class MarketService {
   MarketTime Now() const;
   void Generate(const Query& query, Answer* answer) const;
   void GenerateTable(const Query& query, const MarketTime& now, Answer* answer) const;
+  void GenerateChart(const Query& query, const MarketTime& now, Answer* answer) const;
   void GenerateSplitPage(const Query& query, const MarketTime& now, Answer* answer) const;
 
   const MarketData& data_;
   ServiceOptions options_;
 };
 
-// An answer with an error status and its page.
-Answer ErrorAnswer(int status);
+// An answer with an error status and its page (for the chart, the source's JSON error).
+Answer ErrorAnswer(int status, std::string_view kind = "-");
 
 }  // namespace market

@@ -62,8 +62,8 @@ std::uint64_t SharesOf(double shares, std::uint64_t step) {
       std::clamp(whole, static_cast<double>(step), static_cast<double>(kMaxVolume)));
 }
 
-// The product of first ÷ second of every split after the day: the factor from the adjusted price
-// to the printed one.
+}  // namespace
+
 double PrintedFactor(const std::vector<Split>& splits, DayNumber day) {
   double factor = 1.0;
   for (const Split& split : splits) {
@@ -71,32 +71,6 @@ double PrintedFactor(const std::vector<Split>& splits, DayNumber day) {
   }
   return factor;
 }
-
-template <typename KeyOf>
-std::vector<Bar> Aggregate(const std::vector<Bar>& daily, KeyOf keyOf) {
-  std::vector<Bar> bars;
-  std::uint64_t volumeSum = 0;
-  std::uint64_t days = 0;
-  for (std::size_t i = 0; i < daily.size(); ++i) {
-    const Bar& day = daily[i];
-    if (i == 0 || keyOf(day.day) != keyOf(daily[i - 1].day)) {
-      bars.push_back(day);
-      volumeSum = 0;
-      days = 0;
-    }
-    Bar& bar = bars.back();
-    bar.high = std::max(bar.high, day.high);
-    bar.low = std::min(bar.low, day.low);
-    bar.close = day.close;
-    bar.adjustedClose = day.adjustedClose;
-    volumeSum += day.volume;
-    ++days;
-    bar.volume = (volumeSum + days / 2) / days;
-  }
-  return bars;
-}
-
-}  // namespace
 
 PriceGenerator::PriceGenerator(std::string_view symbol, const MarketData& data)
     : seed_(SymbolSeed(symbol)),
@@ -154,17 +128,6 @@ std::vector<Bar> PriceGenerator::Daily(const DateRange& range) const {
     bars.push_back(bar);
   }
   return bars;
-}
-
-std::vector<Bar> WeeklyBars(const std::vector<Bar>& daily) {
-  return Aggregate(daily, [](DayNumber day) { return day - (WeekdayOf(day) + 6) % 7; });
-}
-
-std::vector<Bar> MonthlyBars(const std::vector<Bar>& daily) {
-  return Aggregate(daily, [](DayNumber day) {
-    const CivilDate date = CivilDateOf(day);
-    return date.year * 12 + date.month;
-  });
 }
 
 }  // namespace market

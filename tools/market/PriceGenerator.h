@@ -12,15 +12,16 @@
 //
 // Prices are what the exchange printed, not adjusted for splits: before a 2 : 1 split every price
 // is twice the adjusted one, and the volume half of it. "Adj Close" is the close adjusted for every
-// later split. Weekly and monthly bars are built from the daily ones.
+// later split. Weekly and monthly bars are built from the daily ones (tools/marketservice).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "tools/market/Calendar.h"
 #include "tools/market/MarketData.h"
+#include "tools/marketservice/Calendar.h"
+#include "tools/marketservice/PriceBars.h"
 
 namespace market {
 
@@ -31,17 +32,6 @@ inline constexpr DayNumber kFirstMarketDay = 3653;  // 1980-01-02
 inline constexpr std::int64_t kMaxPriceCents = 100000000000000;  // a trillion dollars
 inline constexpr std::uint64_t kMaxVolume = 1000000000000000;
 
-// Prices in cents.
-struct Bar {
-  DayNumber day;  // trading day; for a week or a month its first trading day in the range
-  std::int64_t open;
-  std::int64_t high;
-  std::int64_t low;
-  std::int64_t close;
-  std::uint64_t volume;  // shares; for a week or a month the average of its days
-  std::int64_t adjustedClose;
-};
-
 // How a symbol's prices move, drawn once from the symbol. Rates are per trading day.
 struct PriceTraits {
   double volatility;   // spread of the daily shock of the log price
@@ -51,12 +41,17 @@ struct PriceTraits {
   double swingSize;    // the spread of the symbol's own trend
 };
 
+// The product of first ÷ second of every split after the day: the factor from the split-adjusted
+// price to the printed one.
+double PrintedFactor(const std::vector<Split>& splits, DayNumber day);
+
 class PriceGenerator {
  public:
   PriceGenerator(std::string_view symbol, const MarketData& data);
 
   // Every trading day of the range, oldest first.
   std::vector<Bar> Daily(const DateRange& range) const;
+  const std::vector<Split>& Splits() const { return splits_; }
 
  private:
   std::uint64_t seed_;
@@ -65,10 +60,5 @@ class PriceGenerator {
   Company company_;
   std::vector<Split> splits_;
 };
-
-// One bar per calendar week (Monday to Sunday), dated by its first day, oldest first.
-std::vector<Bar> WeeklyBars(const std::vector<Bar>& daily);
-// One bar per calendar month, dated by its first day, oldest first.
-std::vector<Bar> MonthlyBars(const std::vector<Bar>& daily);
 
 }  // namespace market

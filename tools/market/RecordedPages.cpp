@@ -6,13 +6,13 @@
 #include <iterator>
 
 #include "platform/SymbolFileName.h"
-#include "tools/market/RequestKind.h"
+#include "tools/marketservice/RequestKind.h"
 
 namespace market {
 
 std::string RecordedFileName(std::string_view kind, std::string_view symbol) {
-  return std::string(kind) + "_" + platform::SymbolFileName(symbol) +
-         (IsTableKind(kind) ? ".csv" : ".html");
+  const char* extension = IsTableKind(kind) ? ".csv" : kind == kChart ? ".json" : ".html";
+  return std::string(kind) + "_" + platform::SymbolFileName(symbol) + extension;
 }
 
 bool ReadRecordedPage(const std::string& folder, std::string_view kind, std::string_view symbol,

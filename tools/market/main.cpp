@@ -9,14 +9,14 @@
 #include <string>
 #include <string_view>
 
-#include "tools/market/Calendar.h"
 #include "tools/market/ConfigFile.h"
 #include "tools/market/FaultRules.h"
 #include "tools/market/MarketClock.h"
 #include "tools/market/MarketData.h"
 #include "tools/market/MarketService.h"
-#include "tools/market/RequestLog.h"
 #include "tools/market/Server.h"
+#include "tools/marketservice/Calendar.h"
+#include "tools/marketservice/RequestLog.h"
 
 namespace {
 

@@ -163,10 +163,14 @@ bool Connection::ClosedByServer(int timeoutMs) {
 }
 
 MarketProcess::MarketProcess(const std::vector<std::string>& arguments,
+                             const std::string& errorsPath)
+    : MarketProcess(MARKETSIM_PATH, arguments, errorsPath) {}
+
+MarketProcess::MarketProcess(const std::string& program, const std::vector<std::string>& arguments,
                              const std::string& errorsPath) {
   int output[2];
   if (::pipe2(output, O_CLOEXEC) != 0) return;
-  std::vector<std::string> all = {MARKETSIM_PATH, "--port", "0"};
+  std::vector<std::string> all = {program, "--port", "0"};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv = ArgumentVector(all);
   posix_spawn_file_actions_t actions;
@@ -175,7 +179,8 @@ MarketProcess::MarketProcess(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.c_str(),
                                    O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  const int spawned = ::posix_spawn(&pid_, MARKETSIM_PATH, &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(output[1]);
   if (spawned != 0) {

@@ -54,6 +54,9 @@ class MarketProcess {
  public:
   // Starts marketsim with "--port 0" and the arguments, its standard error going to errorsPath.
   MarketProcess(const std::vector<std::string>& arguments, const std::string& errorsPath);
+  // The same for another server that takes "--port 0" and writes its port first (marketbridge).
+  MarketProcess(const std::string& program, const std::vector<std::string>& arguments,
+                const std::string& errorsPath);
   ~MarketProcess();
   MarketProcess(const MarketProcess&) = delete;
   MarketProcess& operator=(const MarketProcess&) = delete;

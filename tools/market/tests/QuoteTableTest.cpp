@@ -137,7 +137,8 @@ TEST_F(QuoteTableTest, WeeklyLinesSumUpTheDailyOnes) {
       EXPECT_EQ(line.low, low);
       EXPECT_EQ(line.close, days.back().close);
       EXPECT_EQ(line.adjustedClose, days.back().adjustedClose);
-      EXPECT_EQ(line.volume, (volume + days.size() / 2) / days.size());  // the average day
+      // The average day, cut to whole hundreds as the service cut it.
+      EXPECT_EQ(line.volume, volume / (100 * days.size()) * 100);
     }
   }
   // 1 January and Memorial Day are holidays: those weeks carry their Tuesday.

@@ -1,4 +1,4 @@
-#include "tools/market/RequestLog.h"
+#include "tools/marketservice/RequestLog.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,12 +62,14 @@ void RequestLog::Write(const LogEntry& entry) {
   const std::tm local = platform::LocalTime(now);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
-  const std::string line = platform::StringPrintf(
-      "%s.%03d %s %s status=%s bytes=%zu kind=%s symbol=%s source=%s fault=%s\n", stamp,
+  std::string line = platform::StringPrintf(
+      "%s.%03d %s %s status=%s bytes=%zu kind=%s symbol=%s source=%s fault=%s", stamp,
       static_cast<int>(millis), Printable(entry.method).c_str(), Printable(entry.target).c_str(),
       entry.status == 0 ? "-" : std::to_string(entry.status).c_str(), entry.bytes,
       Printable(entry.kind).c_str(), Printable(entry.symbol).c_str(),
       Printable(entry.source).c_str(), Printable(entry.fault).c_str());
+  for (const auto& [key, value] : entry.more) line += " " + key + "=" + Printable(value);
+  line.push_back('\n');
   const std::lock_guard<std::mutex> lock(mutex_);
   if (fd_ >= 0) WriteAll(fd_, line);
   if (echo_) WriteAll(STDERR_FILENO, line);

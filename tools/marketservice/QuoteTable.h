@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/market/Calendar.h"
-#include "tools/market/HttpMessages.h"
-#include "tools/market/PriceGenerator.h"
+#include "tools/marketservice/Calendar.h"
+#include "tools/marketservice/HttpMessages.h"
+#include "tools/marketservice/PriceBars.h"
 
 namespace market {
 
@@ -22,9 +22,6 @@ bool RangeOfQuery(const Query& query, DateRange* range);
 
 // Dates are "9-Sep-03", or "2003-09-09" with isoDates.
 std::string QuoteTableText(const std::vector<Bar>& barsOldestFirst, bool isoDates);
-
-// The table without its newest `count` lines (those right after the header).
-std::string WithoutNewestLines(std::string_view table, long count);
 
 // "12.34" from 1234 cents.
 std::string PriceText(std::int64_t cents);

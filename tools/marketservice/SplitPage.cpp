@@ -1,7 +1,7 @@
-#include "tools/market/SplitPage.h"
+#include "tools/marketservice/SplitPage.h"
 
 #include "platform/StringFormat.h"
-#include "tools/market/QuoteTable.h"
+#include "tools/marketservice/QuoteTable.h"
 
 namespace market {
 
@@ -50,20 +50,21 @@ std::string GroupedNumber(unsigned long long value) {
   return grouped;
 }
 
-std::string HistoricalPricesPage(std::string_view symbol, const Company& company,
+std::string HistoricalPricesPage(std::string_view symbol, std::string_view companyName,
                                  const std::vector<Bar>& barsOldestFirst,
                                  const std::vector<Split>& splits, char interval,
                                  const DateRange& range) {
   const std::string ticker(symbol);
+  const std::string name(companyName);
   std::string page =
       "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
       "\"http://www.w3.org/TR/html4/loose.dtd\">\n<html><head>\n";
-  page += "<title>" + ticker + ": Historical Prices for " + company.name +
+  page += "<title>" + ticker + ": Historical Prices for " + name +
           " - Yahoo! Finance</title>\n</head><body>\n";
   // The quote line carries a time of day, as the service's pages did.
   const std::string lastClose =
       barsOldestFirst.empty() ? std::string("N/A") : PriceText(barsOldestFirst.back().close);
-  page += "<div id=\"yfi_quote_summary\"><h1>" + company.name + " (" + ticker +
+  page += "<div id=\"yfi_quote_summary\"><h1>" + name + " (" + ticker +
           ")</h1><span class=\"time_rtq\">At 4:00PM ET: <b>" + lastClose + "</b></span></div>\n";
   page += platform::StringPrintf("<p class=\"yfnc_mod_hd\">Historical Prices: %s to %s, %s</p>\n",
                                  ShortDateText(range.first).c_str(),

@@ -1,4 +1,4 @@
-#include "tools/market/ErrorPages.h"
+#include "tools/marketservice/ErrorPages.h"
 
 namespace market {
 
@@ -34,6 +34,16 @@ std::string BadRequestPage() {
 std::string NotImplementedPage() {
   return ErrorPage("501 Not Implemented", "Not Implemented",
                    "This server answers GET and HEAD requests only.");
+}
+
+std::string TooManyRequestsPage() {
+  return ErrorPage("429 Too Many Requests", "Too Many Requests",
+                   "Too many requests in a short time. Please try again later.");
+}
+
+std::string ServiceUnavailablePage() {
+  return ErrorPage("503 Service Unavailable", "Service Unavailable",
+                   "The market data cannot be fetched just now. Please try again later.");
 }
 
 }  // namespace market

@@ -10,5 +10,8 @@ std::string NotFoundPage();
 std::string ServerErrorPage();
 std::string BadRequestPage();
 std::string NotImplementedPage();
+std::string TooManyRequestsPage();
+// The market data cannot be had from where they come from just now.
+std::string ServiceUnavailablePage();
 
 }  // namespace market

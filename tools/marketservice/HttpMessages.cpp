@@ -1,4 +1,4 @@
-#include "tools/market/HttpMessages.h"
+#include "tools/marketservice/HttpMessages.h"
 
 #include <chrono>
 #include <ctime>
@@ -117,25 +117,31 @@ const char* StatusText(int status) {
       return "Not Found";
     case 500:
       return "Internal Server Error";
+    case 429:
+      return "Too Many Requests";
     case 501:
       return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
     default:
       return "Unknown";
   }
 }
 
 std::string HttpResponse(int status, std::string_view contentType, std::string_view body,
-                         bool headOnly) {
+                         bool headOnly, std::string_view server) {
   const std::time_t now = std::chrono::system_clock::to_time_t(platform::CurrentClock().Now());
   std::tm utc{};
   gmtime_r(&now, &utc);
   char date[64];
   std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
   std::string response = platform::StringPrintf(
-      "HTTP/1.0 %d %s\r\nDate: %s\r\nServer: marketsim\r\nContent-Type: %.*s\r\n"
+      "HTTP/1.0 %d %s\r\nDate: %s\r\nServer: %.*s\r\nContent-Type: %.*s\r\n"
       "Content-Length: %zu\r\nConnection: close\r\n\r\n",
-      status, StatusText(status), date, static_cast<int>(contentType.size()), contentType.data(),
-      body.size());
+      status, StatusText(status), date, static_cast<int>(server.size()), server.data(),
+      static_cast<int>(contentType.size()), contentType.data(), body.size());
   if (!headOnly) response.append(body);
   return response;
 }

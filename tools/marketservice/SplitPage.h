@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/market/MarketData.h"
-#include "tools/market/PriceGenerator.h"
+#include "tools/marketservice/Calendar.h"
+#include "tools/marketservice/PriceBars.h"
 
 namespace market {
 
 // interval is 'd', 'w' or 'm'; bars are oldest first, splits those within the range.
-std::string HistoricalPricesPage(std::string_view symbol, const Company& company,
+std::string HistoricalPricesPage(std::string_view symbol, std::string_view companyName,
                                  const std::vector<Bar>& barsOldestFirst,
                                  const std::vector<Split>& splits, char interval,
                                  const DateRange& range);

@@ -5,11 +5,14 @@
 //
 // (all on one line). status is "-" when no HTTP answer went out (reset, close, garbage, a client
 // that sent no request); bytes counts what was sent; fault names the fault applied, or "none",
-// or what went wrong with the request ("timeout" for a request that never arrived whole).
+// or what went wrong with the request ("timeout" for a request that never arrived whole). A
+// server may add fields of its own after these.
 #pragma once
 
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace market {
 
@@ -22,6 +25,8 @@ struct LogEntry {
   std::string symbol = "-";
   std::string source = "-";
   std::string fault = "none";
+  // Written after the fields above, in this order, as " key=value" each.
+  std::vector<std::pair<std::string, std::string>> more;
 };
 
 class RequestLog {

@@ -1,4 +1,4 @@
-#include "tools/market/Calendar.h"
+#include "tools/marketservice/Calendar.h"
 
 #include <chrono>
 #include <cstdio>

@@ -13,9 +13,12 @@ inline constexpr std::string_view kHighlights = "highlights";
 inline constexpr std::string_view kTenYear = "ten-year";
 inline constexpr std::string_view kOwnership = "ownership";
 inline constexpr std::string_view kProfile = "profile";
+// The living source's chart of daily prices and splits, which marketbridge reads and marketsim
+// answers as the source does.
+inline constexpr std::string_view kChart = "chart";
 
 inline constexpr std::string_view kRequestKinds[] = {
-    kTableDaily, kTableWeekly, kSplits, kHighlights, kTenYear, kOwnership, kProfile};
+    kTableDaily, kTableWeekly, kSplits, kHighlights, kTenYear, kOwnership, kProfile, kChart};
 
 inline bool IsRequestKind(std::string_view kind) {
   for (const std::string_view known : kRequestKinds) {

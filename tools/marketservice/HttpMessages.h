@@ -39,9 +39,10 @@ class Query {
   std::vector<std::pair<std::string, std::string>> parameters_;
 };
 
-// Status line, Date, Server, Content-Type, Content-Length and Connection headers, then the body.
+// Status line, Date, Server (the program's name), Content-Type, Content-Length and Connection
+// headers, then the body.
 std::string HttpResponse(int status, std::string_view contentType, std::string_view body,
-                         bool headOnly = false);
+                         bool headOnly = false, std::string_view server = "marketsim");
 
 const char* StatusText(int status);
 

@@ -1,7 +1,7 @@
-#include "tools/market/QuoteTable.h"
+#include "tools/marketservice/QuoteTable.h"
 
 #include "platform/StringFormat.h"
-#include "tools/market/ConfigFile.h"
+#include "tools/marketservice/Numbers.h"
 
 namespace market {
 
@@ -45,25 +45,6 @@ std::string QuoteTableText(const std::vector<Bar>& barsOldestFirst, bool isoDate
         PriceText(bar->adjustedClose).c_str());
   }
   return table;
-}
-
-std::string WithoutNewestLines(std::string_view table, long count) {
-  std::size_t header = 0;
-  while (header < table.size()) {
-    const std::size_t end = table.find('\n', header);
-    const std::size_t next = end == std::string_view::npos ? table.size() : end + 1;
-    if (table.substr(header, 5) == "Date,") {
-      header = next;
-      break;
-    }
-    header = next;
-  }
-  std::size_t cut = header;
-  for (long i = 0; i < count && cut < table.size(); ++i) {
-    const std::size_t end = table.find('\n', cut);
-    cut = end == std::string_view::npos ? table.size() : end + 1;
-  }
-  return std::string(table.substr(0, header)) + std::string(table.substr(cut));
 }
 
 }  // namespace market
