@@ -23,35 +23,23 @@ namespace {
 
 constexpr mode_t kEveryone = 01777;
 constexpr std::int64_t kTicksPerSecond = 10000000;  // 100-nanosecond units
+constexpr char kRoomPrefix[] = ".user-";
 
 bool IsCacheFileName(std::string_view name) {
   return name.size() >= 5 && name.front() == '_' && name.substr(name.size() - 4) == ".txt";
 }
 
-}  // namespace
-
-bool CreateCacheFolder(std::string_view programDirectory, platform::PathText& cacheFolder) {
-  const std::string directory(programDirectory);
-  cacheFolder = platform::FormatPath("%sPellorTemp/", directory.c_str());
-  if (::mkdir(cacheFolder.c_str(), kEveryone) != 0) {
-    if (errno != EEXIST) return false;
-    struct stat existing {};
-    return ::stat(cacheFolder.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode);
-  }
-  return platform::OpenFolderToEveryone(cacheFolder.c_str());
+// Whether a file of this status is 12 hours old or older, or was written in the future.
+bool IsOld(const struct stat& status) {
+  const platform::TimePoint written{std::chrono::duration_cast<platform::TimePoint::duration>(
+      std::chrono::seconds(status.st_mtim.tv_sec) +
+      std::chrono::nanoseconds(status.st_mtim.tv_nsec))};
+  const auto age =
+      static_cast<std::uint64_t>(platform::HundredNanoseconds(platform::CurrentClock().Now()) -
+                                 platform::HundredNanoseconds(written));
+  // Unsigned, so a last write in the future is a huge age: stale.
+  return age / kTicksPerSecond >= kFreshSeconds;
 }
-
-platform::FileOwners CacheFileOwners(const std::string& cacheFilePath) {
-  const uid_t self = ::geteuid();
-  struct stat folder {};
-  const std::string directory = platform::DirectoryPart(cacheFilePath);
-  if (::stat(directory.empty() ? "." : directory.c_str(), &folder) != 0) return {self, self};
-  return {self, folder.st_uid};
-}
-
-namespace {
-
-constexpr char kRoomPrefix[] = ".user-";
 
 std::string RoomOf(const std::string& cacheFolder) {
   return cacheFolder + kRoomPrefix + std::to_string(::geteuid()) + "/";
@@ -81,7 +69,66 @@ bool MakeRoom(const std::string& room) {
   return status && S_ISDIR(status->st_mode) && status->st_uid == ::geteuid();
 }
 
+// Deletes the cache files of one folder: all, or the stale ones. Stale is by age alone, whoever
+// wrote the file (a file of another account is stale for all or for none); anything but a
+// regular file is never a cache file and goes.
+void PurgeFolder(const std::string& folder, bool all, const KeptCacheFiles& kept) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+  if (!listing) return;
+  while (const dirent* found = ::readdir(listing.get())) {
+    const std::string_view name = found->d_name;
+    if (!IsCacheFileName(name)) continue;
+    if (!all && kept.contains(std::string(name))) continue;
+    struct stat status {};
+    if (::fstatat(::dirfd(listing.get()), found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      continue;
+    }
+    // unlinkat removes a symbolic link itself, never what it points to; in the sticky folder
+    // another account's file stays unless this process owns the folder.
+    if (all || !S_ISREG(status.st_mode) || IsOld(status)) {
+      ::unlinkat(::dirfd(listing.get()), found->d_name, 0);
+    }
+  }
+}
+
 }  // namespace
+
+bool CreateCacheFolder(std::string_view programDirectory, platform::PathText& cacheFolder) {
+  const std::string directory(programDirectory);
+  cacheFolder = platform::FormatPath("%sPellorTemp/", directory.c_str());
+  if (::mkdir(cacheFolder.c_str(), kEveryone) != 0) {
+    if (errno != EEXIST) return false;
+    struct stat existing {};
+    return ::stat(cacheFolder.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode);
+  }
+  return platform::OpenFolderToEveryone(cacheFolder.c_str());
+}
+
+platform::FileOwners CacheFileOwners(const std::string& cacheFilePath) {
+  const uid_t self = ::geteuid();
+  struct stat folder {};
+  const std::string directory = platform::DirectoryPart(cacheFilePath);
+  if (::stat(directory.empty() ? "." : directory.c_str(), &folder) != 0) return {self, self};
+  return {self, folder.st_uid};
+}
+
+platform::FileOwners UserFileOwners(std::string_view userFolder) {
+  struct stat folder {};
+  const std::string directory(userFolder);
+  if (::stat(directory.c_str(), &folder) != 0) return {::geteuid(), ::geteuid()};
+  return {folder.st_uid, folder.st_uid};
+}
+
+bool NeedsRefresh(const std::string& path) {
+  // The file itself, opened without following a link and without waiting on a pipe.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return true;
+  struct stat status {};
+  const bool usable = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+                      CacheFileOwners(path).Allow(status.st_uid);
+  ::close(descriptor);
+  return !usable || IsOld(status);
+}
 
 platform::PathText ResolveCacheFile(const std::string& sharedPath) {
   platform::PathText resolved;
@@ -123,71 +170,10 @@ platform::PathText CacheFileForWriting(const std::string& path) {
   return target;
 }
 
-platform::FileOwners UserFileOwners(std::string_view userFolder) {
-  struct stat folder {};
-  const std::string directory(userFolder);
-  if (::stat(directory.c_str(), &folder) != 0) return {::geteuid(), ::geteuid()};
-  return {folder.st_uid, folder.st_uid};
-}
-
-bool NeedsRefresh(const std::string& path) {
-  // The file itself, opened without following a link and without waiting on a pipe.
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return true;
-  struct stat status {};
-  const bool usable = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-                      CacheFileOwners(path).Allow(status.st_uid);
-  ::close(descriptor);
-  if (!usable) return true;
-  const platform::TimePoint written{std::chrono::duration_cast<platform::TimePoint::duration>(
-      std::chrono::seconds(status.st_mtim.tv_sec) +
-      std::chrono::nanoseconds(status.st_mtim.tv_nsec))};
-  const auto age =
-      static_cast<std::uint64_t>(platform::HundredNanoseconds(platform::CurrentClock().Now()) -
-                                 platform::HundredNanoseconds(written));
-  // Unsigned, so a last write in the future is a huge age: stale.
-  return age / kTicksPerSecond >= kFreshSeconds;
-}
-
 void KeepCacheFilesOf(std::string_view symbol, KeptCacheFiles& kept) {
   const std::string name = "_" + platform::SymbolFileName(symbol);
   for (const char kind : {'d', 'w', 's', 'f'}) kept.insert(name + kind + ".txt");
 }
-
-namespace {
-
-// Stale by its age alone, whoever wrote it: a file of another account may be stale for all, but
-// it is not this process's to judge it otherwise. Anything but a regular file is never a cache
-// file and goes.
-bool IsStale(const struct stat& status) {
-  if (!S_ISREG(status.st_mode)) return true;
-  const platform::TimePoint written{std::chrono::duration_cast<platform::TimePoint::duration>(
-      std::chrono::seconds(status.st_mtim.tv_sec) +
-      std::chrono::nanoseconds(status.st_mtim.tv_nsec))};
-  const auto age =
-      static_cast<std::uint64_t>(platform::HundredNanoseconds(platform::CurrentClock().Now()) -
-                                 platform::HundredNanoseconds(written));
-  return age / kTicksPerSecond >= kFreshSeconds;
-}
-
-void PurgeFolder(const std::string& folder, bool all, const KeptCacheFiles& kept) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
-  if (!listing) return;
-  while (const dirent* found = ::readdir(listing.get())) {
-    const std::string_view name = found->d_name;
-    if (!IsCacheFileName(name)) continue;
-    if (!all && kept.contains(std::string(name))) continue;
-    struct stat status {};
-    if (::fstatat(::dirfd(listing.get()), found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      continue;
-    }
-    // unlinkat removes a symbolic link itself, never what it points to; in the sticky folder
-    // another account's file stays unless this process owns the folder.
-    if (all || IsStale(status)) ::unlinkat(::dirfd(listing.get()), found->d_name, 0);
-  }
-}
-
-}  // namespace
 
 void PurgeCache(std::string_view cacheFolder, bool all, const KeptCacheFiles& kept) {
   const std::string folder(cacheFolder);
