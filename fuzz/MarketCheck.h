@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "tools/marketservice/HttpMessages.h"
 #include "tools/market/MarketService.h"
+#include "tools/marketservice/HttpMessages.h"
 #include "tools/marketservice/RequestKind.h"
 
 namespace fuzzing {

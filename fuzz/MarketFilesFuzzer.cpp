@@ -14,12 +14,12 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/MarketCheck.h"
-#include "tools/marketservice/Calendar.h"
 #include "tools/market/ConfigFile.h"
 #include "tools/market/FaultRules.h"
 #include "tools/market/MarketClock.h"
 #include "tools/market/MarketData.h"
 #include "tools/market/MarketService.h"
+#include "tools/marketservice/Calendar.h"
 #include "tools/marketservice/RequestKind.h"
 
 namespace {

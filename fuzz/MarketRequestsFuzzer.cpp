@@ -11,11 +11,11 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/MarketCheck.h"
-#include "tools/marketservice/Calendar.h"
-#include "tools/marketservice/HttpMessages.h"
 #include "tools/market/MarketClock.h"
 #include "tools/market/MarketData.h"
 #include "tools/market/MarketService.h"
+#include "tools/marketservice/Calendar.h"
+#include "tools/marketservice/HttpMessages.h"
 
 namespace {
 
