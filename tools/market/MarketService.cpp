@@ -4,10 +4,11 @@
 #include <string_view>
 
 #include "tools/market/ChartAnswer.h"
-#include "tools/market/FundamentalsPages.h"
+#include "tools/market/MadeUpFigures.h"
 #include "tools/market/PriceGenerator.h"
 #include "tools/market/RecordedPages.h"
 #include "tools/marketservice/ErrorPages.h"
+#include "tools/marketservice/FundamentalsPages.h"
 #include "tools/marketservice/QuoteTable.h"
 #include "tools/marketservice/RequestKind.h"
 #include "tools/marketservice/RequestRoute.h"
@@ -108,13 +109,13 @@ void MarketService::Generate(const Query& query, Answer* answer) const {
     const Company company = data_.CompanyOf(answer->symbol);
     const DayNumber today = now.day;
     if (answer->kind == kHighlights) {
-      answer->body = HighlightsPage(answer->symbol, company, today);
+      answer->body = HighlightsPage(MadeUpHighlights(answer->symbol, company, today));
     } else if (answer->kind == kTenYear) {
-      answer->body = TenYearSummaryPage(answer->symbol, company, today);
+      answer->body = TenYearSummaryPage(MadeUpTenYearSummary(answer->symbol, company, today));
     } else if (answer->kind == kOwnership) {
-      answer->body = OwnershipPage(answer->symbol, company, today);
+      answer->body = OwnershipPage(MadeUpOwnership(answer->symbol, company, today));
     } else {
-      answer->body = ProfilePage(answer->symbol, company, today);
+      answer->body = ProfilePage(MadeUpProfile(answer->symbol, company, today));
     }
   }
 }
