@@ -11,6 +11,7 @@
 
 #include "tools/bridge/BridgeService.h"
 #include "tools/bridge/ChartStore.h"
+#include "tools/bridge/KeptAnswers.h"
 #include "tools/bridge/PointHosts.h"
 #include "tools/bridge/UpstreamClient.h"
 #include "tools/marketservice/ErrorPages.h"
@@ -173,10 +174,10 @@ int main(int argc, char** argv) {
   upstreamOptions.userAgent = std::string("marketbridge/") + PELLOR_VERSION +
                               " (Pellor desktop; daily prices for a Palm handheld)";
   bridge::UpstreamClient upstream(upstreamOptions);
-  bridge::ChartStore charts(
-      options.cacheFolder.empty() ? DefaultCacheFolder() : options.cacheFolder, options.chartUrl,
-      upstream);
-  if (!charts.Prepare(&error)) return Fail(error, 1);
+  bridge::KeptAnswers kept(options.cacheFolder.empty() ? DefaultCacheFolder()
+                                                       : options.cacheFolder);
+  if (!kept.Prepare(&error)) return Fail(error, 1);
+  bridge::ChartStore charts(kept, options.chartUrl, upstream);
   const bridge::BridgeService service(charts);
 
   std::signal(SIGPIPE, SIG_IGN);
