@@ -57,8 +57,11 @@ inline void CheckTable(std::string_view body) {
 
 inline void CheckAnswer(const market::HttpRequest& request, const market::Answer& answer) {
   const int status = answer.status;
-  FUZZ_CHECK(status == 200 || status == 400 || status == 404 || status == 500 || status == 501,
+  // 403: the SEC's documents refused to a client that names no contact.
+  FUZZ_CHECK(status == 200 || status == 400 || status == 403 || status == 404 || status == 500 ||
+                 status == 501,
              "status " + std::to_string(status));
+  FUZZ_CHECK(status != 403 || market::IsSecKind(answer.kind), "403 for " + answer.kind);
   FUZZ_CHECK(answer.kind == "-" || market::IsRequestKind(answer.kind), "kind " + answer.kind);
   FUZZ_CHECK(answer.source == "-" || answer.source == "generated" || answer.source == "recorded",
              "source " + answer.source);

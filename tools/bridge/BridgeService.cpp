@@ -5,6 +5,7 @@
 
 #include "platform/Clock.h"
 #include "tools/bridge/PrintedSeries.h"
+#include "tools/bridge/SecPages.h"
 #include "tools/bridge/SourceTime.h"
 #include "tools/marketservice/ErrorPages.h"
 #include "tools/marketservice/PriceBars.h"
@@ -58,9 +59,13 @@ BridgeAnswer BridgeService::AnswerFor(const market::HttpRequest& request) const 
   answer.kind = routed.kind;
   answer.symbol = routed.symbol;
   const bool prices = market::IsTableKind(routed.kind) || routed.kind == market::kSplits;
-  if (!routed.complete || !prices || !market::IsValidSymbol(routed.symbol)) {
-    // The fundamentals pages among them: none yet.
+  const bool fundamentals = market::IsFundamentalsKind(routed.kind);
+  if (!routed.complete || !(prices || fundamentals) || !market::IsValidSymbol(routed.symbol)) {
     MakeError(404, &answer);
+    return answer;
+  }
+  if (fundamentals) {
+    AnswerFundamentals(&answer);
     return answer;
   }
 
@@ -127,6 +132,30 @@ BridgeAnswer BridgeService::AnswerFor(const market::HttpRequest& request) const 
   answer.contentType = "text/csv";
   answer.body = market::QuoteTableText(bars, true);
   return answer;
+}
+
+void BridgeService::AnswerFundamentals(BridgeAnswer* answer) const {
+  const SecFetch fetch = filings_.Get(answer->symbol);
+  answer->upstream = fetch.upstream;
+  answer->cache = fetch.fromCache ? "hit" : "miss";
+  if (!fetch.answered) {
+    if (fetch.failure == "no-contact") {
+      // Said once at the start; each request's log line names it.
+      answer->fault = fetch.failure;
+    } else {
+      answer->fault = "upstream-" + fetch.failure;
+      answer->notes.push_back(fetch.problem);
+    }
+    MakeError(503, answer);
+    return;
+  }
+  if (!fetch.figures) {
+    MakeError(404, answer);
+    return;
+  }
+  answer->source = "sec";
+  const market::DayNumber today = static_cast<market::DayNumber>(NowSeconds() / kSecondsPerDay);
+  answer->body = SecPage(answer->kind, answer->symbol, *fetch.figures, today);
 }
 
 }  // namespace bridge

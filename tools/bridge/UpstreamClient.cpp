@@ -9,8 +9,6 @@ namespace bridge {
 
 namespace {
 
-// Far above a chart of decades; a larger answer is not taken.
-constexpr std::size_t kMaxAnswerBytes = 32u * 1024 * 1024;
 constexpr std::chrono::milliseconds kConnectTimeout{5000};
 constexpr std::chrono::seconds kLongestRetryAfter{10};
 constexpr long kMaxRedirects = 3;
@@ -22,11 +20,16 @@ struct UrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
+struct Collected {
+  std::string* body;
+  std::size_t most;
+};
+
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* target) {
-  auto* body = static_cast<std::string*>(target);
+  const auto* collected = static_cast<Collected*>(target);
   const std::size_t bytes = size * count;
-  if (body->size() + bytes > kMaxAnswerBytes) return 0;  // libcurl ends the transfer
-  body->append(data, bytes);
+  if (collected->body->size() + bytes > collected->most) return 0;  // libcurl ends the transfer
+  collected->body->append(data, bytes);
   return bytes;
 }
 
@@ -70,7 +73,7 @@ void UpstreamClient::TakeTurn(const std::string& url) {
   platform::SteadyTime turn;
   {
     const std::lock_guard<std::mutex> lock(turnsMutex_);
-    platform::SteadyTime& next = nextTurn_[HostOf(url)];
+    platform::SteadyTime& next = nextTurn_[options_.oneTurnForAllHosts ? "" : HostOf(url)];
     turn = std::max(next, clock.SteadyNow());
     next = turn + options_.hostInterval;
   }
@@ -79,7 +82,7 @@ void UpstreamClient::TakeTurn(const std::string& url) {
 }
 
 UpstreamClient::Attempt UpstreamClient::Once(const std::string& url,
-                                             std::chrono::milliseconds timeout) {
+                                             std::chrono::milliseconds timeout) const {
   Attempt attempt;
   const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   if (!easy) {
@@ -99,8 +102,9 @@ UpstreamClient::Attempt UpstreamClient::Once(const std::string& url,
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+  Collected collected{&attempt.body, options_.maxAnswerBytes};
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &attempt.body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &collected);
   char errors[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errors);
 
@@ -122,8 +126,13 @@ UpstreamClient::Attempt UpstreamClient::Once(const std::string& url,
 }
 
 UpstreamAnswer UpstreamClient::Get(const std::string& url) {
+  return Get(url, platform::Deadline(options_.requestBudget));
+}
+
+UpstreamAnswer UpstreamClient::Get(const std::string& url, const platform::Deadline& shared) {
   platform::Clock& clock = platform::CurrentClock();
-  const platform::Deadline budget(options_.requestBudget);
+  const platform::Deadline own(options_.requestBudget);
+  const platform::Deadline& budget = shared.When() < own.When() ? shared : own;
   UpstreamAnswer answer;
   std::chrono::milliseconds backOff = options_.firstBackOff;
   for (int attempt = 1; attempt <= options_.attempts; ++attempt) {

@@ -1,8 +1,8 @@
-// Requests to the living source over HTTPS (or HTTP), with libcurl: a time-out on each attempt,
+// Requests to a living source over HTTPS (or HTTP), with libcurl: a time-out on each attempt,
 // a bounded retry with back-off on 429 and 5xx answers (the Retry-After the source gives, within
-// reason), never more than a few requests a second to one host, and a User-Agent that names the
-// program. libcurl reaches the source through the user's proxy as it reads it from https_proxy,
-// http_proxy and no_proxy.
+// reason), never more than a few requests a second to one host (or to all the hosts of the
+// client together), and the User-Agent the source asks for. libcurl reaches the source through
+// the user's proxy as it reads it from https_proxy, http_proxy and no_proxy.
 #pragma once
 
 #include <chrono>
@@ -21,6 +21,10 @@ struct UpstreamOptions {
   int attempts = 3;
   std::chrono::milliseconds firstBackOff{1000};  // doubled at each retry
   std::chrono::milliseconds hostInterval{250};   // between two requests to one host
+  // The interval is kept between any two requests of the client, whatever their hosts: for a
+  // source that counts its callers' requests over all its hosts.
+  bool oneTurnForAllHosts = false;
+  std::size_t maxAnswerBytes = 32u * 1024 * 1024;  // a larger answer is not taken
   std::string userAgent;
 };
 
@@ -41,6 +45,9 @@ class UpstreamClient {
   UpstreamClient& operator=(const UpstreamClient&) = delete;
 
   UpstreamAnswer Get(const std::string& url);
+  // The same within what is left of a budget shared with other requests (of one answer of the
+  // bridge), if that is less than the request's own.
+  UpstreamAnswer Get(const std::string& url, const platform::Deadline& budget);
 
  private:
   struct Attempt {
@@ -51,7 +58,7 @@ class UpstreamClient {
     std::chrono::seconds retryAfter{0};
   };
 
-  Attempt Once(const std::string& url, std::chrono::milliseconds timeout);
+  Attempt Once(const std::string& url, std::chrono::milliseconds timeout) const;
   // Waits for the host's next free moment, and takes it.
   void TakeTurn(const std::string& url);
 

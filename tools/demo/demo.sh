@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main job on a fresh world: a local market, a HotSync installation with one user whose
 # handheld lists a handful of stocks, Dravolt registered, one HotSync, and what the handheld
-# would chart afterwards. With --bridge the HotSyncs go through marketbridge, fed by the local
-# market's answers as the living source's chart API.
+# would chart afterwards. With --bridge the HotSyncs and Kestrun's run go through marketbridge,
+# fed by the local market's answers as the living sources: the chart API and the SEC's filings
+# data.
 #   tools/demo/demo.sh BIN DIR [--bridge]   BIN: the built programs (build/bin); DIR: the world
 set -euo pipefail
 
@@ -57,10 +58,13 @@ hh=("$hotsyncDir/handheld" --user "$user")
 "$hs" user add "$user" >/dev/null
 log=$world/market.log
 if [ "$bridge" = yes ]; then
-  say "Starting marketbridge, fed by the local market as the living source"
-  # Its first line is the port (a second coprocess would upset bash, so through a file).
+  say "Starting marketbridge, fed by the local market as the living sources"
+  # Its first line is the port (a second coprocess would upset bash, so through a file). The
+  # contact is the one the SEC asks for; here it only reaches the local market.
   "$bin/marketbridge" --port 0 --quiet --log "$world/bridge.log" --cache "$world/bridge-cache" \
-    --chart-url "http://127.0.0.1:$port" >"$world/bridge.port" &
+    --chart-url "http://127.0.0.1:$port" --sec-data-url "http://127.0.0.1:$port" \
+    --sec-files-url "http://127.0.0.1:$port" --contact "Pellor Demo demo@pellor.example" \
+    >"$world/bridge.port" &
   bridge_pid=$!
   bridge_port=
   for _ in $(seq 100); do
@@ -71,11 +75,8 @@ if [ "$bridge" = yes ]; then
   [ -n "$bridge_port" ] || { echo "demo: the bridge did not start" >&2; exit 1; }
   echo "marketbridge listens on 127.0.0.1:$bridge_port (its request log: $world/bridge.log)"
   "$bin/marketbridge" point --port "$bridge_port"
-  # The bridge has no source of fundamentals yet (it answers their pages "not found"): the demo
-  # takes them from the local market.
-  "$hs" set QVMZ FundamentalsHost "127.0.0.1:$port"
   log=$world/bridge.log
-  echo "user $user; the quote and split hosts point at the bridge, the fundamentals host at the market"
+  echo "user $user; the market hosts point at the bridge"
 else
   "$hs" set QVMZ QuoteHost "127.0.0.1:$port"
   "$hs" set QVMZ SplitHost "127.0.0.1:$port"
@@ -129,5 +130,6 @@ echo "one picture a stock, and an index page: $world/charts/index.html"
 echo "the market's request log: $world/market.log ($(wc -l <"$world/market.log") requests)"
 if [ "$bridge" = yes ]; then
   echo "the bridge's request log: $world/bridge.log ($(wc -l <"$world/bridge.log") requests," \
-    "$(grep -c ' cache=miss' "$world/bridge.log" || true) of them fetched from the source)"
+    "$(grep -c ' cache=miss' "$world/bridge.log" || true) of them fetched from the sources;" \
+    "the fundamentals from the SEC's documents, so no institutional ownership)"
 fi

@@ -65,8 +65,10 @@ bool FaultRules::AddLine(const std::vector<std::string>& words, std::string* err
   }
   Rule rule{fields[0], fields[1], Fault{FaultKind::kReset, 0}, remaining};
   if (rule.kind != "*" && !IsRequestKind(rule.kind)) {
-    *error = "unknown request kind " + rule.kind +
-             " (table-daily, table-weekly, splits, highlights, ten-year, ownership, profile, *)";
+    *error =
+        "unknown request kind " + rule.kind +
+        " (table-daily, table-weekly, splits, highlights, ten-year, ownership, profile, chart, "
+        "sec-tickers, sec-submissions, sec-facts, *)";
     return false;
   }
   const FaultName* found = nullptr;

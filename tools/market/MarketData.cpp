@@ -161,6 +161,12 @@ const std::vector<Split>& MarketData::SplitsOf(std::string_view symbol) const {
   return found == splits_.end() ? kNone : found->second;
 }
 
+std::vector<std::string> MarketData::CompanySymbols() const {
+  std::vector<std::string> symbols;
+  for (const auto& [symbol, company] : companies_) symbols.push_back(symbol);
+  return symbols;
+}
+
 Company MarketData::CompanyOf(std::string_view symbol) const {
   Company company;
   if (const auto found = companies_.find(symbol); found != companies_.end()) {

@@ -37,6 +37,9 @@ class MarketData {
   // The facts of a symbol, every field filled: what is not known is made up from the symbol.
   Company CompanyOf(std::string_view symbol) const;
 
+  // The symbols with company facts of their own, built in or from the data file, in order.
+  std::vector<std::string> CompanySymbols() const;
+
  private:
   bool AddLine(const std::vector<std::string>& words, std::string* error);
 

@@ -4,18 +4,50 @@
 #include <string_view>
 
 #include "tools/market/ChartAnswer.h"
-#include "tools/market/FundamentalsPages.h"
+#include "tools/market/MadeUpFigures.h"
 #include "tools/market/PriceGenerator.h"
 #include "tools/market/RecordedPages.h"
 #include "tools/marketservice/ErrorPages.h"
+#include "tools/marketservice/FundamentalsPages.h"
 #include "tools/marketservice/QuoteTable.h"
 #include "tools/marketservice/RequestKind.h"
 #include "tools/marketservice/RequestRoute.h"
 #include "tools/marketservice/SplitPage.h"
+#include "tools/sec/SecPaths.h"
 
 namespace market {
 
 namespace {
+
+constexpr std::string_view kSecContentType = "application/json";
+
+// The SEC's documents, by their paths: the kind, and the CIK a company's document names.
+RoutedRequest RouteSecRequest(std::string_view path, std::optional<sec::Cik>* cik) {
+  RoutedRequest routed;
+  if (path == sec::kTickersPath) {
+    routed.kind = kSecTickers;
+    routed.complete = true;
+    return routed;
+  }
+  for (const auto& [folder, kind] : {std::pair{sec::kSubmissionsFolder, kSecSubmissions},
+                                     std::pair{sec::kCompanyFactsFolder, kSecFacts}}) {
+    if (!path.starts_with(folder)) continue;
+    const std::string_view name = path.substr(folder.size());
+    routed.kind = kind;
+    *cik = sec::CikOfDocumentName(name);
+    routed.complete = cik->has_value();
+    if (routed.complete) routed.symbol = std::string(name.substr(0, name.find('.')));
+  }
+  return routed;
+}
+
+// The SEC answers only clients that name who runs them, with an e-mail address, in the
+// User-Agent.
+bool DeclaresAContact(std::string_view userAgent) {
+  const std::size_t at = userAgent.find('@');
+  return at != std::string_view::npos && at > 0 &&
+         userAgent.find('.', at) != std::string_view::npos;
+}
 
 void MakeError(int status, Answer* answer) {
   const Answer error = ErrorAnswer(status, answer->kind);
@@ -40,6 +72,9 @@ Answer ErrorAnswer(int status, std::string_view kind) {
     case 400:
       answer.body = BadRequestPage();
       break;
+    case 403:
+      answer.body = ForbiddenPage();
+      break;
     case 404:
       answer.body = NotFoundPage();
       break;
@@ -57,7 +92,7 @@ Answer ErrorAnswer(int status, std::string_view kind) {
 }
 
 MarketService::MarketService(const MarketData& data, ServiceOptions options)
-    : data_(data), options_(std::move(options)) {}
+    : data_(data), options_(std::move(options)), listing_(data) {}
 
 MarketTime MarketService::Now() const {
   return options_.fixedTime ? *options_.fixedTime : NewYorkNow();
@@ -67,11 +102,21 @@ Answer MarketService::AnswerFor(const HttpRequest& request) const {
   if (request.method != "GET" && request.method != "HEAD") return ErrorAnswer(501);
   Answer answer;
   const Query query(request.query);
-  const RoutedRequest routed = RouteRequest(request, query);
+  RoutedRequest routed = RouteRequest(request, query);
+  std::optional<sec::Cik> cik;
+  if (routed.kind == "-") routed = RouteSecRequest(request.path, &cik);
   answer.kind = routed.kind;
   answer.symbol = routed.symbol;
+  if (cik) {
+    // A company's documents are asked for by CIK: the symbol is the company's that has it.
+    if (const std::optional<std::string> symbol = listing_.SymbolOf(*cik)) answer.symbol = *symbol;
+  }
   if (!routed.complete) {
     MakeError(404, &answer);
+    return answer;
+  }
+  if (IsSecKind(answer.kind) && !DeclaresAContact(request.userAgent)) {
+    MakeError(403, &answer);
     return answer;
   }
   if (!options_.recordFolder.empty()) {
@@ -79,6 +124,7 @@ Answer MarketService::AnswerFor(const HttpRequest& request) const {
       answer.source = "recorded";
       answer.contentType = IsTableKind(answer.kind) ? "text/csv"
                            : answer.kind == kChart  ? std::string(kChartContentType)
+                           : IsSecKind(answer.kind) ? std::string(kSecContentType)
                                                     : "text/html";
       return answer;
     }
@@ -104,17 +150,19 @@ void MarketService::Generate(const Query& query, Answer* answer) const {
     GenerateChart(query, now, answer);
   } else if (answer->kind == kSplits) {
     GenerateSplitPage(query, now, answer);
+  } else if (IsSecKind(answer->kind)) {
+    GenerateSecDocument(now, answer);
   } else {
     const Company company = data_.CompanyOf(answer->symbol);
     const DayNumber today = now.day;
     if (answer->kind == kHighlights) {
-      answer->body = HighlightsPage(answer->symbol, company, today);
+      answer->body = HighlightsPage(MadeUpHighlights(answer->symbol, company, today));
     } else if (answer->kind == kTenYear) {
-      answer->body = TenYearSummaryPage(answer->symbol, company, today);
+      answer->body = TenYearSummaryPage(MadeUpTenYearSummary(answer->symbol, company, today));
     } else if (answer->kind == kOwnership) {
-      answer->body = OwnershipPage(answer->symbol, company, today);
+      answer->body = OwnershipPage(MadeUpOwnership(answer->symbol, company, today));
     } else {
-      answer->body = ProfilePage(answer->symbol, company, today);
+      answer->body = ProfilePage(MadeUpProfile(answer->symbol, company, today));
     }
   }
 }
@@ -149,6 +197,24 @@ void MarketService::GenerateChart(const Query& query, const MarketTime& now, Ans
     return;
   }
   answer->body = ChartText(answer->symbol, PriceGenerator(answer->symbol, data_), now, chart);
+}
+
+void MarketService::GenerateSecDocument(const MarketTime& now, Answer* answer) const {
+  answer->contentType = kSecContentType;
+  if (answer->kind == kSecTickers) {
+    answer->body = listing_.TickersAnswer();
+    return;
+  }
+  const std::optional<sec::Cik> cik = listing_.CikOf(answer->symbol);
+  if (!cik) {
+    // No company of the market has it.
+    MakeError(404, answer);
+    return;
+  }
+  const sec::ReportedCompany company =
+      ReportedCompanyOf(answer->symbol, *cik, data_.CompanyOf(answer->symbol), now.day);
+  answer->body = answer->kind == kSecSubmissions ? sec::SubmissionsAnswer(company)
+                                                 : sec::CompanyFactsAnswer(company);
 }
 
 void MarketService::GenerateSplitPage(const Query& query, const MarketTime& now,

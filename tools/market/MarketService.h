@@ -8,6 +8,9 @@
 //   /investor/invsub/ownership/ownership.asp?Symbol=SYMBOL         ownership
 //   /investor/research/profile.asp?Symbol=SYMBOL                   company profile
 //   /v8/finance/chart/SYMBOL?period1=&period2=&interval=1d&events=split   the living source's chart
+//   /files/company_tickers.json                                    the SEC's ticker map
+//   /submissions/CIK##########.json                                a company's submissions
+//   /api/xbrl/companyfacts/CIK##########.json                      a company's reported figures
 #pragma once
 
 #include <optional>
@@ -16,6 +19,7 @@
 
 #include "tools/market/MarketClock.h"
 #include "tools/market/MarketData.h"
+#include "tools/market/SecFilings.h"
 #include "tools/marketservice/Calendar.h"
 #include "tools/marketservice/HttpMessages.h"
 
@@ -51,9 +55,11 @@ class MarketService {
   void GenerateTable(const Query& query, const MarketTime& now, Answer* answer) const;
   void GenerateChart(const Query& query, const MarketTime& now, Answer* answer) const;
   void GenerateSplitPage(const Query& query, const MarketTime& now, Answer* answer) const;
+  void GenerateSecDocument(const MarketTime& now, Answer* answer) const;
 
   const MarketData& data_;
   ServiceOptions options_;
+  SecListing listing_;
 };
 
 // An answer with an error status and its page (for the chart, the source's JSON error).

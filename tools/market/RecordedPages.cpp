@@ -11,7 +11,11 @@
 namespace market {
 
 std::string RecordedFileName(std::string_view kind, std::string_view symbol) {
-  const char* extension = IsTableKind(kind) ? ".csv" : kind == kChart ? ".json" : ".html";
+  // The one ticker map is asked for without a symbol.
+  if (kind == kSecTickers) return std::string(kind) + ".json";
+  const char* extension = IsTableKind(kind)                   ? ".csv"
+                          : kind == kChart || IsSecKind(kind) ? ".json"
+                                                              : ".html";
   return std::string(kind) + "_" + platform::SymbolFileName(symbol) + extension;
 }
 

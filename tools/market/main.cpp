@@ -28,7 +28,8 @@ constexpr const char* kUsage =
 constexpr const char* kHelp =
     "\n"
     "The local market: price tables, split pages and fundamentals pages made up the same way\n"
-    "every time, on 127.0.0.1 only. The first line of standard output is the port.\n"
+    "every time, and the same figures as the chart source and the SEC that marketbridge reads,\n"
+    "on 127.0.0.1 only. The first line of standard output is the port.\n"
     "\n"
     "Options:\n"
     "  --port N            the port to listen on (8731; 0 takes any free port)\n"

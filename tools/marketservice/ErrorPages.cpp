@@ -41,6 +41,13 @@ std::string TooManyRequestsPage() {
                    "Too many requests in a short time. Please try again later.");
 }
 
+std::string ForbiddenPage() {
+  return ErrorPage("403 Forbidden", "Your Request Originates from an Undeclared Automated Tool",
+                   "To allow for equitable access to all users, automated tools must declare "
+                   "their traffic by updating their user agent string with a contact: a name and "
+                   "an e-mail address.");
+}
+
 std::string ServiceUnavailablePage() {
   return ErrorPage("503 Service Unavailable", "Service Unavailable",
                    "The market data cannot be fetched just now. Please try again later.");

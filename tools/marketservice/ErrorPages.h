@@ -11,6 +11,8 @@ std::string ServerErrorPage();
 std::string BadRequestPage();
 std::string NotImplementedPage();
 std::string TooManyRequestsPage();
+// The SEC's refusal of a client that does not name a contact in its User-Agent.
+std::string ForbiddenPage();
 // The market data cannot be had from where they come from just now.
 std::string ServiceUnavailablePage();
 

@@ -1,5 +1,6 @@
 #include "tools/marketservice/HttpMessages.h"
 
+#include <cctype>
 #include <chrono>
 #include <ctime>
 
@@ -40,6 +41,30 @@ bool OriginFormOf(std::string_view target, std::string* originForm) {
   return true;
 }
 
+std::string_view TrimmedOfBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The value of the first header of that name (any case) in the lines after the request line.
+std::string HeaderValue(std::string_view head, std::string_view name) {
+  for (std::size_t start = head.find('\n'); start != std::string_view::npos;) {
+    const std::size_t end = head.find('\n', start + 1);
+    const std::string_view line = head.substr(start + 1, end - start - 1);
+    start = end;
+    const std::size_t colon = line.find(':');
+    if (colon != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < colon && same; ++i) {
+      same = std::tolower(static_cast<unsigned char>(line[i])) ==
+             std::tolower(static_cast<unsigned char>(name[i]));
+    }
+    if (same) return std::string(TrimmedOfBlanks(line.substr(colon + 1)));
+  }
+  return {};
+}
+
 }  // namespace
 
 std::size_t RequestHeadLength(std::string_view bytes) {
@@ -67,6 +92,7 @@ bool ParseRequestHead(std::string_view head, HttpRequest* request) {
   const std::size_t question = originForm.find('?');
   request->path = originForm.substr(0, question);
   request->query = question == std::string::npos ? std::string() : originForm.substr(question + 1);
+  request->userAgent = HeaderValue(head, "User-Agent");
   return true;
 }
 

@@ -17,13 +17,14 @@ std::size_t RequestHeadLength(std::string_view bytes);
 
 struct HttpRequest {
   std::string method;
-  std::string target;  // as sent
-  std::string path;    // "/table.csv"
-  std::string query;   // what follows "?", undecoded
+  std::string target;     // as sent
+  std::string path;       // "/table.csv"
+  std::string query;      // what follows "?", undecoded
+  std::string userAgent;  // the User-Agent header's value, blanks around it taken off; or empty
 };
 
-// Reads the request line. False when it is not "METHOD TARGET HTTP/x.y" with a target in origin or
-// absolute form.
+// Reads the request line and the User-Agent header. False when the line is not
+// "METHOD TARGET HTTP/x.y" with a target in origin or absolute form.
 bool ParseRequestHead(std::string_view head, HttpRequest* request);
 
 // "%XX" decoded; "+" stays as it is.

@@ -16,9 +16,15 @@ inline constexpr std::string_view kProfile = "profile";
 // The living source's chart of daily prices and splits, which marketbridge reads and marketsim
 // answers as the source does.
 inline constexpr std::string_view kChart = "chart";
+// The SEC's filings data, which marketbridge reads for the fundamentals and marketsim answers as
+// the SEC does: the ticker map, a company's submissions and its company facts.
+inline constexpr std::string_view kSecTickers = "sec-tickers";
+inline constexpr std::string_view kSecSubmissions = "sec-submissions";
+inline constexpr std::string_view kSecFacts = "sec-facts";
 
 inline constexpr std::string_view kRequestKinds[] = {
-    kTableDaily, kTableWeekly, kSplits, kHighlights, kTenYear, kOwnership, kProfile, kChart};
+    kTableDaily, kTableWeekly, kSplits,     kHighlights,     kTenYear, kOwnership,
+    kProfile,    kChart,       kSecTickers, kSecSubmissions, kSecFacts};
 
 inline bool IsRequestKind(std::string_view kind) {
   for (const std::string_view known : kRequestKinds) {
@@ -29,6 +35,14 @@ inline bool IsRequestKind(std::string_view kind) {
 
 inline bool IsTableKind(std::string_view kind) {
   return kind == kTableDaily || kind == kTableWeekly;
+}
+
+inline bool IsSecKind(std::string_view kind) {
+  return kind == kSecTickers || kind == kSecSubmissions || kind == kSecFacts;
+}
+
+inline bool IsFundamentalsKind(std::string_view kind) {
+  return kind == kHighlights || kind == kTenYear || kind == kOwnership || kind == kProfile;
 }
 
 }  // namespace market

@@ -16,9 +16,11 @@ std::string DocumentName(Cik cik) {
 
 }  // namespace
 
-std::string SubmissionsPath(Cik cik) { return "/submissions/" + DocumentName(cik); }
+std::string SubmissionsPath(Cik cik) { return std::string(kSubmissionsFolder) + DocumentName(cik); }
 
-std::string CompanyFactsPath(Cik cik) { return "/api/xbrl/companyfacts/" + DocumentName(cik); }
+std::string CompanyFactsPath(Cik cik) {
+  return std::string(kCompanyFactsFolder) + DocumentName(cik);
+}
 
 std::optional<Cik> CikOfDocumentName(std::string_view name) {
   if (name.size() != kCikPrefix.size() + kCikDigits + kDocumentSuffix.size() ||

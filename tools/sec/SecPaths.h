@@ -19,9 +19,11 @@ inline constexpr Cik kLargestCik = 9'999'999'999;
 inline constexpr std::string_view kTickersPath = "/files/company_tickers.json";
 
 // "/submissions/CIK0000320193.json": name, industry, fiscal year end, tickers.
+inline constexpr std::string_view kSubmissionsFolder = "/submissions/";
 std::string SubmissionsPath(Cik cik);
 
 // "/api/xbrl/companyfacts/CIK0000320193.json": every figure the company has reported.
+inline constexpr std::string_view kCompanyFactsFolder = "/api/xbrl/companyfacts/";
 std::string CompanyFactsPath(Cik cik);
 
 // The CIK of a document named as the two paths above end ("CIK0000320193.json": "CIK", ten

@@ -1,6 +1,6 @@
-// What the bridge tests share: marketsim as the source (its chart answers, generated, recorded
-// or with faults), marketbridge fed by it, both real processes on loopback, and the bridge's
-// request log read back.
+// What the bridge tests share: marketsim as the sources (its chart and SEC answers, generated,
+// recorded or with faults), marketbridge fed by it, both real processes on loopback, and the
+// bridge's request log read back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -52,6 +52,25 @@ class BridgeFixture : public markettest::MarketFixture {
     ASSERT_GT(bridge_->Port(), 0) << "marketbridge did not start: " << ReadFile("bridge.err");
   }
 
+  // The contact the tests name to the SEC.
+  static constexpr const char* kContact = "Pellor Tests tests@pellor.example";
+
+  // marketsim as the chart source and the SEC, and the bridge fed by it.
+  void StartBothWithSec(const std::vector<std::string>& marketArguments,
+                        const std::vector<std::string>& bridgeArguments = {}) {
+    std::vector<std::string> arguments = {"--quiet", "--log", PathOf("market.log")};
+    arguments.insert(arguments.end(), marketArguments.begin(), marketArguments.end());
+    market_ = StartMarket(arguments);
+    std::vector<std::string> more = SecArguments();
+    more.insert(more.end(), bridgeArguments.begin(), bridgeArguments.end());
+    StartBridge(MarketUrl(), more);
+  }
+
+  std::string MarketUrl() const { return "http://127.0.0.1:" + std::to_string(market_->Port()); }
+  std::vector<std::string> SecArguments() const {
+    return {"--sec-data-url", MarketUrl(), "--sec-files-url", MarketUrl(), "--contact", kContact};
+  }
+
   Reply FromBridge(const std::string& target) { return Get(bridge_->Port(), target, 40000); }
   Reply FromMarket(const std::string& target) { return Get(market_->Port(), target); }
 
@@ -71,10 +90,12 @@ class BridgeFixture : public markettest::MarketFixture {
   }
 
   // The source's requests in marketsim's log.
-  int ChartRequests() {
+  int ChartRequests() { return MarketRequests("chart"); }
+  // marketsim's requests of a kind.
+  int MarketRequests(const std::string& kind) {
     int count = 0;
     for (const std::string& line : markettest::Lines(ReadFile("market.log"))) {
-      if (line.find(" kind=chart ") != std::string::npos) ++count;
+      if (line.find(" kind=" + kind + " ") != std::string::npos) ++count;
     }
     return count;
   }

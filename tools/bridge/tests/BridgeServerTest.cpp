@@ -156,10 +156,10 @@ TEST_F(BridgeServerTest, AnswersTheSourcesFaults) {
   EXPECT_EQ(FromBridge(DailyTarget("BAD")).Status(), 503);
   EXPECT_EQ(ChartRequests(), before + 1);
 
-  // The fundamentals pages, until they have a source, and what is none of the bridge's.
+  // What is none of the bridge's.
   for (const std::string& target :
-       {std::string("/investor/invsub/results/hilite.asp?Symbol=IBM"), std::string("/nothing"),
-        std::string("/v8/finance/chart/IBM?period1=0&period2=1")}) {
+       {std::string("/nothing"), std::string("/v8/finance/chart/IBM?period1=0&period2=1"),
+        std::string("/files/company_tickers.json")}) {
     const Reply reply = FromBridge(target);
     EXPECT_EQ(reply.Status(), 404) << target;
     EXPECT_NE(reply.Body().find("404 Not Found"), std::string::npos);
@@ -179,8 +179,9 @@ TEST_F(BridgeServerTest, CommandLine) {
   const testsupport::ProgramRun usage =
       testsupport::RunProgram({MARKETBRIDGE_PATH, "--help"}, nullptr, PathOf("help"));
   EXPECT_EQ(usage.status, 0);
-  EXPECT_EQ(usage.out.rfind("usage: marketbridge [--port N] [--chart-url URL] [--cache DIR]", 0),
-            0u);
+  EXPECT_EQ(
+      usage.out.rfind("usage: marketbridge [--port N] [--chart-url URL] [--sec-data-url URL]", 0),
+      0u);
   const testsupport::ProgramRun version =
       testsupport::RunProgram({MARKETBRIDGE_PATH, "--version"}, nullptr, PathOf("version"));
   EXPECT_EQ(version.status, 0);
@@ -189,6 +190,10 @@ TEST_F(BridgeServerTest, CommandLine) {
        {std::vector<std::string>{MARKETBRIDGE_PATH, "--bogus"},
         std::vector<std::string>{MARKETBRIDGE_PATH, "--port", "70000"},
         std::vector<std::string>{MARKETBRIDGE_PATH, "--chart-url", "ftp://x"},
+        std::vector<std::string>{MARKETBRIDGE_PATH, "--sec-data-url", "data.sec.gov"},
+        std::vector<std::string>{MARKETBRIDGE_PATH, "--contact", "Jane Doe"},
+        std::vector<std::string>{MARKETBRIDGE_PATH, "--contact", "jane@example"},
+        std::vector<std::string>{MARKETBRIDGE_PATH, "--contact", "Jane\r\nX-Evil: 1 j@example.com"},
         std::vector<std::string>{MARKETBRIDGE_PATH, "point", "--cache", "x"}}) {
     const testsupport::ProgramRun run = testsupport::RunProgram(bad, nullptr, PathOf("bad"));
     EXPECT_EQ(run.status, 2) << bad[1];

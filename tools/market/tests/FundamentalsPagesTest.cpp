@@ -7,34 +7,15 @@
 #include <vector>
 
 #include "stockdata/Fundamentals.h"
-#include "stockdata/MarketHosts.h"
-#include "stockdata/MsnPages.h"
 #include "stockdata/PackedDate.h"
-#include "stockdata/PageReader.h"
 #include "tools/market/tests/MarketFixture.h"
+#include "tools/market/tests/PageReaders.h"
 
 namespace markettest {
 namespace {
 
 using stockdata::Fundamentals;
 using stockdata::kNoValue;
-
-// What the four readers make of the four pages of a symbol.
-Fundamentals ReadFundamentals(int port, const std::string& symbol) {
-  stockdata::MarketHosts hosts;
-  hosts.fundamentalsHost.Assign("127.0.0.1:" + std::to_string(port));
-  Fundamentals block;
-  stockdata::PageReader page;
-  stockdata::ReadHighlightsPage(page, hosts, symbol.c_str(), block);
-  EXPECT_EQ(page.StatusCode(), 200);
-  stockdata::ReadTenYearPage(page, hosts, symbol.c_str(), block);
-  EXPECT_EQ(page.StatusCode(), 200);
-  stockdata::ReadOwnershipPage(page, hosts, symbol.c_str(), block);
-  EXPECT_EQ(page.StatusCode(), 200);
-  stockdata::ReadProfilePage(page, hosts, symbol.c_str(), block);
-  EXPECT_EQ(page.StatusCode(), 200);
-  return block;
-}
 
 bool Filled(long value) { return value != kNoValue; }
 
