@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,6 @@
 #include "palm/HotSyncLog.h"
 #include "palm/SyncManager.h"
 #include "platform/AtomicFile.h"
-#include "platform/ByteOrder.h"
 #include "platform/Path.h"
 #include "platform/TextFile.h"
 #include "stockdata/PackedDate.h"
@@ -32,8 +32,6 @@ namespace {
 using stockdata::StockEntry;
 using stockdata::StockList;
 using stockdata::StockListIndex;
-
-using namespace stockdata::record;
 
 constexpr std::size_t kRecordBufferSize = 65536;
 constexpr std::uint16_t kWholeRecordCapacity = 0xFFFF;
@@ -283,10 +281,9 @@ void RemoveDeletedStocks(SyncContext& context) {
   weekly.RemoveAt(kept, removed);
 }
 
-std::string_view RecordSymbol(const SyncRawRecord& record, const std::uint8_t* bytes) {
-  if (record.recordSize < kSymbolOffset + stockdata::kSymbolSize) return {};
-  const char* symbolBytes = reinterpret_cast<const char*>(bytes + kSymbolOffset);
-  return std::string_view(symbolBytes, ::strnlen(symbolBytes, stockdata::kSymbolSize));
+// What the buffer holds of the record: the whole record, or as much as the read took.
+std::span<const std::uint8_t> RecordBytes(const SyncRawRecord& record, const std::uint8_t* bytes) {
+  return std::span(bytes, std::min<std::size_t>(record.recordSize, record.bufferCapacity));
 }
 
 // The stock a record names. Recovering, the PC's record ids may be from before the handheld was
@@ -305,7 +302,8 @@ int FindStock(StockListMerge& lists, const SyncRawRecord& record, std::string_vi
 
 void MergeDeletedRecord(StockListMerge& lists, const SyncRawRecord& record,
                         const std::uint8_t* bytes, bool recovering) {
-  const int position = FindStock(lists, record, RecordSymbol(record, bytes), recovering);
+  const int position =
+      FindStock(lists, record, stockdata::RecordSymbol(RecordBytes(record, bytes)), recovering);
   if (position >= 0) lists.MarkDeleted(position);
 }
 
@@ -319,7 +317,9 @@ void MergeStockRecord(StockListMerge& lists, const SyncRawRecord& record, const 
                          static_cast<unsigned>(record.recordSize));
     return;
   }
-  const stockdata::Symbol symbol(RecordSymbol(record, bytes));
+  stockdata::StockRecordHeader header;
+  stockdata::ReadStockRecordHeader(RecordBytes(record, bytes), header);
+  const stockdata::Symbol symbol(header.symbol);
   const bool changed = (record.attributes & kSyncRecordDirty) != 0;
 
   int position = FindStock(lists, record, symbol.view(), recovering);
@@ -345,13 +345,13 @@ void MergeStockRecord(StockListMerge& lists, const SyncRawRecord& record, const 
   HandheldFields fields{};
   // The Sync Manager answers 0-15; anything else is no watch list the handheld has.
   fields.category = record.category >= 0 && record.category <= kLastCategory ? record.category : 0;
-  const std::uint16_t flagWord = platform::ReadBigEndian16(bytes + kKindFlagsOffset);
-  fields.dateAdded = platform::ReadBigEndian16(bytes + kDateAddedOffset);
+  const std::uint16_t flagWord = header.kindFlags;
+  fields.dateAdded = header.dateAdded;
   if (fields.dateAdded == 0) fields.dateAdded = stockdata::TodayPackedDate();
-  fields.settingA = platform::ReadBigEndian32(bytes + kSettingAOffset);
-  fields.settingB = platform::ReadBigEndian32(bytes + kSettingBOffset);
-  fields.settingC = platform::ReadBigEndian32(bytes + kSettingCOffset);
-  fields.settingD = platform::ReadBigEndian32(bytes + kSettingDOffset);
+  fields.settingA = header.settingA;
+  fields.settingB = header.settingB;
+  fields.settingC = header.settingC;
+  fields.settingD = header.settingD;
   std::uint16_t handheldValue = flagWord & stockdata::kHandheldValueBits;
   if (handheldValue == 0 && fields.settingB == 0) {
     fields.settingB = stockdata::kSettingBDefault;

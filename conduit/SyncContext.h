@@ -12,12 +12,13 @@
 #include "platform/ui/Ui.h"
 #include "stockdata/MarketHosts.h"
 #include "stockdata/StockList.h"
+#include "stockdata/WatchListBlock.h"
 
 namespace dravolt {
 
-inline constexpr int kWatchLists = 16;
-inline constexpr std::size_t kWatchListNameSize = 16;  // 15 characters and a terminator
-using WatchListName = platform::FixedText<kWatchListNameSize>;
+inline constexpr int kWatchLists = stockdata::kWatchListCount;
+using stockdata::kWatchListNameSize;
+using stockdata::WatchListName;
 struct WatchListNames {
   WatchListName name[kWatchLists];
 };

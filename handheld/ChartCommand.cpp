@@ -12,7 +12,6 @@
 #include "handheld/PriceChart.h"
 #include "handheld/ShowSupport.h"
 #include "handheld/StockRecords.h"
-#include "handheld/WatchListBlock.h"
 #include "platform/AtomicFile.h"
 #include "platform/Path.h"
 #include "platform/SymbolFileName.h"
@@ -65,7 +64,7 @@ bool ChartOne(const std::string& handheldFolder, const ChartOptions& options, st
     return false;
   }
   StockRecord stock;
-  ParseStockRecord(database.database.records[index].data, stock);  // FindStock saw the header
+  ReadStockRecord(database.database.records[index].data, stock);  // FindStock saw the header
   std::string png;
   std::string problem;
   if (!DrawRecord(stock, options, png, problem)) {
@@ -101,18 +100,18 @@ bool ChartAll(const std::string& user, const std::string& handheldFolder,
   if (!ReadDatabase(handheldFolder, kind, database, error)) return false;
   if (!ReadDatabase(handheldFolder, kDailyDatabase, daily, error)) return false;
   if (!MakeFolder(folder, error)) return false;
-  WatchListBlock names;
-  const bool hasNames = daily.exists && ParseWatchListBlock(daily.database.appInfo, names);
+  const std::optional<stockdata::WatchListBlock> names =
+      daily.exists ? stockdata::WatchListBlock::Read(daily.database.appInfo) : std::nullopt;
 
   std::vector<ChartIndexEntry> entries;
   int failed = 0;
   for (const palm::PdbRecord& record : database.database.records) {
     if ((record.attributes & palm::kRecordDeleted) != 0) continue;
     ChartIndexEntry entry;
-    if (hasNames) entry.watchList = names.names[record.Category()];
+    if (names) entry.watchList = names->Name(record.Category());
     StockRecord stock;
     std::string png;
-    if (!ParseStockRecord(record.data, stock)) {
+    if (!ReadStockRecord(record.data, stock)) {
       entry.symbol = "record id " + std::to_string(record.uniqueId);
       entry.problem = "the record is too short for a stock";
     } else {

@@ -1,11 +1,18 @@
 #include "handheld/EditCommands.h"
 
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
 #include "handheld/HandheldDatabases.h"
 #include "handheld/HandheldDate.h"
 #include "handheld/StockRecords.h"
-#include "handheld/WatchListBlock.h"
 #include "platform/ByteOrder.h"
 #include "platform/HandheldText.h"
+#include "stockdata/NotesRecord.h"
+#include "stockdata/WatchListBlock.h"
 
 namespace handheld {
 
@@ -29,6 +36,27 @@ bool FindStockRecord(const std::string& handheldFolder, const std::string& symbo
 
 std::string DateText(uint16_t date) {
   return HasDate(date) ? FormatDate(date) : std::string("no date");
+}
+
+// Names watch list `list` as the handheld user does, setting bit 0 of the name-change flags. A
+// missing or short block is first replaced by a full one; the names a short block already held
+// as a category block are kept.
+void RenameWatchList(std::vector<uint8_t>& appInfo, int list, std::string_view name) {
+  std::optional<stockdata::WatchListBlock> block = stockdata::WatchListBlock::Read(appInfo);
+  if (!block) {
+    block = stockdata::WatchListBlock::New();
+    // A shorter block that is at least a category block still holds names and flags the user
+    // gave on the handheld: they are kept rather than thrown away.
+    if (const auto shorter =
+            stockdata::WatchListBlock::Read(appInfo, stockdata::kCategoryBlockSize)) {
+      block->CopyNamesFrom(*shorter);
+    }
+    appInfo.assign(stockdata::kWatchListBlockSize, 0);
+  }
+  block->SetName(list, name);
+  block->SetNameChangeFlags(block->NameChangeFlags() | stockdata::kNamesChangedOnHandheld);
+  // A longer block keeps what follows the 344 bytes.
+  std::copy(block->Bytes().begin(), block->Bytes().end(), appInfo.begin());
 }
 
 }  // namespace
@@ -64,11 +92,15 @@ bool EditStock(const std::string& handheldFolder, const std::string& symbol,
   const int list = change.list.value_or(record.Category());
   record.attributes = static_cast<uint8_t>((record.attributes & ~palm::kCategoryMask) |
                                            palm::kRecordDirty | (list & palm::kCategoryMask));
-  if (change.date) platform::WriteBigEndian16(record.data.data() + kDateAddedOffset, *change.date);
+  if (change.date)
+    platform::WriteBigEndian16(record.data.data() + stockdata::record::kDateAddedOffset,
+                               *change.date);
   if (!SaveDatabase(daily, error)) return false;
   out << "Changed " << platform::Utf8FromHandheld(RecordSymbol(record.data)) << ": watch list "
       << static_cast<int>(record.Category()) << ", "
-      << DateText(platform::ReadBigEndian16(record.data.data() + kDateAddedOffset)) << "\n";
+      << DateText(
+             platform::ReadBigEndian16(record.data.data() + stockdata::record::kDateAddedOffset))
+      << "\n";
   return true;
 }
 
@@ -85,8 +117,8 @@ bool RemoveStock(const std::string& handheldFolder, const std::string& symbol, s
   return true;
 }
 
-bool AddNote(const std::string& handheldFolder, const std::string& symbol, const Note& note,
-             std::ostream& out, std::string& error) {
+bool AddNote(const std::string& handheldFolder, const std::string& symbol,
+             const stockdata::StockNote& note, std::ostream& out, std::string& error) {
   HandheldDatabase daily;
   int index = -1;
   if (!FindStockRecord(handheldFolder, symbol, daily, index, error)) return false;
@@ -106,24 +138,25 @@ bool AddNote(const std::string& handheldFolder, const std::string& symbol, const
   } else if ((record->attributes & palm::kRecordDeleted) != 0) {
     // The notes of a deleted record are gone; they do not come back with the new one.
     record->data.clear();
-  } else if (record->data.size() % kNoteSize != 0) {
+  } else if (record->data.size() % stockdata::kNoteSize != 0) {
     error = "the notes record of " + platform::Utf8FromHandheld(RecordSymbol(stock.data)) +
             " holds " + std::to_string(record->data.size()) +
             " bytes, not whole notes of 256 bytes; it is left as it is";
     return false;
   }
-  if (record->data.size() / kNoteSize >= kMaxNotesPerRecord) {
+  if (record->data.size() / stockdata::kNoteSize >= stockdata::kMaxNotesPerRecord) {
     error = platform::Utf8FromHandheld(RecordSymbol(stock.data)) + " already has " +
-            std::to_string(kMaxNotesPerRecord) + " notes, as many as one record can hold";
+            std::to_string(stockdata::kMaxNotesPerRecord) +
+            " notes, as many as one record can hold";
     return false;
   }
   record->attributes = DirtyInCategory(stock.Category());
-  const std::vector<uint8_t> bytes = EncodeNote(note);
+  const std::vector<uint8_t> bytes = stockdata::NotesRecordBytes(std::span(&note, 1));
   record->data.insert(record->data.end(), bytes.begin(), bytes.end());
-  const std::size_t count = record->data.size() / kNoteSize;
+  const std::size_t count = record->data.size() / stockdata::kNoteSize;
   if (!SaveDatabase(notes, error)) return false;
-  out << "Added a " << ((note.flags & kNoteWeekly) != 0 ? "weekly" : "daily") << " note of "
-      << DateText(note.date) << " to " << platform::Utf8FromHandheld(RecordSymbol(stock.data))
+  out << "Added a " << (note.IsWeekly() ? "weekly" : "daily") << " note of "
+      << DateText(note.Date()) << " to " << platform::Utf8FromHandheld(RecordSymbol(stock.data))
       << " (" << count << (count == 1 ? " note)\n" : " notes)\n");
   return true;
 }

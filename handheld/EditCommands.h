@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "handheld/NotesRecords.h"
+#include "stockdata/StockNote.h"
 
 namespace handheld {
 
@@ -23,8 +23,8 @@ bool EditStock(const std::string& handheldFolder, const std::string& symbol,
                const StockChange& change, std::ostream& out, std::string& error);
 bool RemoveStock(const std::string& handheldFolder, const std::string& symbol, std::ostream& out,
                  std::string& error);
-bool AddNote(const std::string& handheldFolder, const std::string& symbol, const Note& note,
-             std::ostream& out, std::string& error);
+bool AddNote(const std::string& handheldFolder, const std::string& symbol,
+             const stockdata::StockNote& note, std::ostream& out, std::string& error);
 bool RenameList(const std::string& handheldFolder, int list, const std::string& name,
                 std::ostream& out, std::string& error);
 

@@ -340,8 +340,8 @@ const char* PriceName(const stockdata::PriceBar& bar) {
 }  // namespace
 
 std::string ChartProblem(const StockRecord& stock) {
-  const std::size_t counted = kStockHeaderSize + kBarSize * stock.barCount;
-  const std::size_t size = kStockHeaderSize + kBarSize * stock.bars.size() + stock.bytesAfterBars;
+  const std::size_t counted = stockdata::StockRecordSize(stock.barCount);
+  const std::size_t size = stockdata::StockRecordSize(stock.bars.size()) + stock.bytesAfterBars;
   if (!stock.SizeMatchesBarCount()) {
     return "the record is damaged: its header counts " + std::to_string(stock.barCount) +
            " bars, which take " + std::to_string(counted) + " bytes, but it holds " +

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "handheld/NotesRecords.h"
 #include "handheld/ShowSections.h"
+#include "stockdata/NotesRecord.h"
 
 namespace handheld {
 
@@ -17,17 +17,18 @@ void TextNotes(std::ostream& out, const LoadedDatabase& loaded, const DailyLooku
     const char* how = nullptr;
     TextRecordLine(out, lookup.Symbol(record.uniqueId, i, false, how), "(no stock has this id)",
                    record, lookup);
-    if (record.data.size() % kNoteSize != 0) {
-      out << "    " << record.data.size() % kNoteSize << " bytes after the last whole note\n";
+    if (record.data.size() % stockdata::kNoteSize != 0) {
+      out << "    " << record.data.size() % stockdata::kNoteSize
+          << " bytes after the last whole note\n";
     }
-    for (const Note& note : ParseNotes(record.data)) {
+    for (const stockdata::StockNote& note : stockdata::ReadNotesRecord(record.data)) {
       char lead[64];
-      std::snprintf(lead, sizeof lead, "    %-10s %-6s ", DateOrNone(note.date).c_str(),
-                    (note.flags & kNoteWeekly) != 0 ? "weekly" : "daily");
-      std::string_view text = note.text;
+      std::snprintf(lead, sizeof lead, "    %-10s %-6s ", DateOrNone(note.Date()).c_str(),
+                    note.IsWeekly() ? "weekly" : "daily");
+      std::string_view text = note.Text();
       if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
       std::string line = lead;
-      if ((note.flags & kNoteValid) == 0) line += "(not valid) ";
+      if (!note.IsValid()) line += "(not valid) ";
       const std::string indent(std::string_view(lead).size(), ' ');
       for (std::size_t start = 0;;) {
         const std::size_t end = text.find('\n', start);
@@ -42,24 +43,25 @@ void TextNotes(std::ostream& out, const LoadedDatabase& loaded, const DailyLooku
 }
 
 void JsonNotes(JsonWriter& json, const LoadedDatabase& loaded, const DailyLookup& lookup) {
-  JsonStockRecords(json, loaded.file.database.records, lookup, false,
-                   [&](const palm::PdbRecord& record, const char*) {
-                     json.Key("notes");
-                     json.BeginArray();
-                     for (const Note& note : ParseNotes(record.data)) {
-                       json.BeginObject();
-                       json.Key("valid");
-                       json.Bool((note.flags & kNoteValid) != 0);
-                       json.Key("weekly");
-                       json.Bool((note.flags & kNoteWeekly) != 0);
-                       json.Key("date");
-                       JsonDate(json, note.date);
-                       json.Key("text");
-                       json.String(note.text);
-                       json.EndObject();
-                     }
-                     json.EndArray();
-                   });
+  JsonStockRecords(
+      json, loaded.file.database.records, lookup, false,
+      [&](const palm::PdbRecord& record, const char*) {
+        json.Key("notes");
+        json.BeginArray();
+        for (const stockdata::StockNote& note : stockdata::ReadNotesRecord(record.data)) {
+          json.BeginObject();
+          json.Key("valid");
+          json.Bool(note.IsValid());
+          json.Key("weekly");
+          json.Bool(note.IsWeekly());
+          json.Key("date");
+          JsonDate(json, note.Date());
+          json.Key("text");
+          json.String(note.Text());
+          json.EndObject();
+        }
+        json.EndArray();
+      });
 }
 
 }  // namespace handheld

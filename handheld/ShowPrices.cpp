@@ -126,7 +126,7 @@ void TextPrices(std::ostream& out, const LoadedDatabase& loaded, const DailyLook
   const palm::PdbDatabase& database = loaded.file.database;
   for (const palm::PdbRecord& record : database.records) {
     StockRecord stock;
-    if (!ParseStockRecord(record.data, stock)) {
+    if (!ReadStockRecord(record.data, stock)) {
       out << "  record id " << record.uniqueId << ": " << record.data.size()
           << " bytes, too short for a stock" << AttributeText(record.attributes) << "\n";
       continue;
@@ -135,8 +135,8 @@ void TextPrices(std::ostream& out, const LoadedDatabase& loaded, const DailyLook
     out << "    record id:   " << record.uniqueId << "\n";
     out << "    watch list:  " << ListText(lookup, record.Category()) << "\n";
     out << "    date added:  " << DateOrNone(stock.dateAdded) << "\n";
-    out << "    settings:    " << stock.settings[0] << ", " << stock.settings[1] << ", "
-        << stock.settings[2] << ", " << stock.settings[3] << "\n";
+    out << "    settings:    " << stock.settingA << ", " << stock.settingB << ", " << stock.settingC
+        << ", " << stock.settingD << "\n";
     out << "    flags:       " << Hex(stock.kindFlags, 4) << " ("
         << ((stock.kindFlags & kWeeklyFlag) != 0 ? "weekly" : "daily") << ", prices in "
         << PriceUnitName(stock.kindFlags) << ")\n";
@@ -165,7 +165,7 @@ void JsonPrices(JsonWriter& json, const LoadedDatabase& loaded, const DailyLooku
   const palm::PdbDatabase& database = loaded.file.database;
   JsonEachRecord(json, "stocks", database.records, [&](const palm::PdbRecord& record, std::size_t) {
     StockRecord stock;
-    if (!ParseStockRecord(record.data, stock)) {
+    if (!ReadStockRecord(record.data, stock)) {
       json.Key("damaged");
       json.Bool(true);
       return;
@@ -178,7 +178,9 @@ void JsonPrices(JsonWriter& json, const LoadedDatabase& loaded, const DailyLooku
     JsonDate(json, stock.dateAdded);
     json.Key("settings");
     json.BeginArray();
-    for (uint32_t setting : stock.settings) json.Number(setting);
+    for (uint32_t setting : {stock.settingA, stock.settingB, stock.settingC, stock.settingD}) {
+      json.Number(setting);
+    }
     json.EndArray();
     json.Key("flags");
     json.Number(stock.kindFlags);

@@ -11,15 +11,16 @@ namespace handheld {
 DailyLookup::DailyLookup(const HandheldDatabase* daily) {
   if (daily == nullptr || !daily->exists) return;
   for (const palm::PdbRecord& record : daily->database.records) {
-    std::string symbol = record.data.size() >= kStockHeaderSize ? RecordSymbol(record.data) : "";
+    const std::string symbol(record.data.size() >= kStockHeaderSize ? RecordSymbol(record.data)
+                                                                    : std::string_view());
     symbolById_[record.uniqueId] = symbol;
     symbolByPosition_.push_back(symbol);
   }
-  hasNames_ = ParseWatchListBlock(daily->database.appInfo, block_);
+  block_ = stockdata::WatchListBlock::Read(daily->database.appInfo);
 }
 
 std::string DailyLookup::ListName(int category) const {
-  return hasNames_ ? block_.names[category & palm::kCategoryMask] : std::string();
+  return block_ ? std::string(block_->Name(category & palm::kCategoryMask)) : std::string();
 }
 
 std::optional<std::string> DailyLookup::Symbol(uint32_t id, std::size_t position, bool byPosition,

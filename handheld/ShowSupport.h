@@ -14,8 +14,8 @@
 
 #include "handheld/HandheldDatabases.h"
 #include "handheld/JsonWriter.h"
-#include "handheld/WatchListBlock.h"
 #include "palm/pdb/PdbFile.h"
+#include "stockdata/WatchListBlock.h"
 
 namespace handheld {
 
@@ -40,8 +40,7 @@ class DailyLookup {
  private:
   std::map<uint32_t, std::string> symbolById_;
   std::vector<std::string> symbolByPosition_;
-  bool hasNames_ = false;
-  WatchListBlock block_;
+  std::optional<stockdata::WatchListBlock> block_;
 };
 
 // ---- text ----

@@ -13,12 +13,12 @@
 #include "handheld/EditCommands.h"
 #include "handheld/HandheldDate.h"
 #include "handheld/HandheldUser.h"
-#include "handheld/NotesRecords.h"
 #include "handheld/ShowCommand.h"
 #include "handheld/StockRecords.h"
-#include "handheld/WatchListBlock.h"
 #include "palm/pdb/PdbFile.h"
 #include "platform/HandheldText.h"
+#include "stockdata/StockNote.h"
+#include "stockdata/WatchListBlock.h"
 
 namespace {
 
@@ -81,6 +81,27 @@ struct Arguments {
   bool version = false;
   std::vector<std::string> positional;
 };
+
+// The text as typed on the command line: "\n" is a line feed and "\\" one backslash.
+std::string UnescapeNoteText(std::string_view typed) {
+  std::string text;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    if (typed[i] == '\\' && i + 1 < typed.size()) {
+      if (typed[i + 1] == 'n') {
+        text += '\n';
+        ++i;
+        continue;
+      }
+      if (typed[i + 1] == '\\') {
+        text += '\\';
+        ++i;
+        continue;
+      }
+    }
+    text += typed[i];
+  }
+  return text;
+}
 
 int UsageError(const std::string& message) {
   std::cerr << "handheld: " << message << "\nTry 'handheld --help'.\n";
@@ -272,17 +293,21 @@ int Run(int argc, char** argv) {
   if (command == "edit-stock" && !change.list && !change.date) {
     return UsageError("edit-stock needs --list N or --date YYYY-MM-DD");
   }
-  Note note;
+  stockdata::StockNote note;
   if (command == "note") {
-    if (!ParseDate(operands[2], note.date)) return UsageError(BadDate(operands[2]));
-    if (!platform::HandheldFromUtf8(UnescapeNoteText(operands[3]), note.text, error)) {
+    uint16_t date = 0;
+    if (!ParseDate(operands[2], date)) return UsageError(BadDate(operands[2]));
+    std::string text;
+    if (!platform::HandheldFromUtf8(UnescapeNoteText(operands[3]), text, error)) {
       return UsageError("note: " + error);
     }
-    if (note.text.size() > kMaxNoteText) {
+    if (text.size() > stockdata::kMaxNoteText) {
       return UsageError("a note holds at most 249 characters; this one has " +
-                        std::to_string(note.text.size()));
+                        std::to_string(text.size()));
     }
-    note.flags = kNoteValid | (arguments.weekly ? kNoteWeekly : 0);
+    note.SetDate(date);
+    note.SetText(text);
+    note.SetFlags(stockdata::kNoteValid | (arguments.weekly ? stockdata::kNoteWeekly : 0));
   }
   int list = 0;
   std::string listName;
@@ -291,7 +316,7 @@ int Run(int argc, char** argv) {
     if (!platform::HandheldFromUtf8(operands[2], listName, error)) {
       return UsageError("watch list name: " + error);
     }
-    if (listName.size() > kMaxWatchListName) {
+    if (listName.size() > stockdata::kMaxWatchListName) {
       return UsageError("the watch list name \"" + operands[2] + "\" is longer than 15 characters");
     }
     // As on the handheld's own keyboard; a line feed would also split the PC's list of names.
