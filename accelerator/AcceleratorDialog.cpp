@@ -11,7 +11,6 @@ namespace kestrun {
 
 namespace {
 
-constexpr char kAccelTimeValue[] = "AccelTime";
 constexpr int kTimeTextSize = 32;  // at most 31 characters are read from the time field
 // The first ticks looked at for the next download: three days of them.
 constexpr int kTicksLookedAhead = 3 * 24 * 4;
@@ -101,12 +100,7 @@ void AcceleratorDialog::OpenWindow() {
   ui::AppendWindowMenuItem(window_, kAboutCommand, kAboutMenuText);
   ui::SetTimer(window_, kScheduleTimer, kScheduleTickMs);
   lastTick_ = platform::CurrentClock().Now();
-  std::uint32_t stored = kDefaultDownloadTime;
-  if (services_.getCreatorValueDword(kCreator, kAccelTimeValue, &stored, kDefaultDownloadTime) !=
-      0) {
-    stored = kDefaultDownloadTime;
-  }
-  downloadTime_ = stored;
+  downloadTime_ = stockdata::ReadAccelTime(services_.CreatorValues());
   ui::SetItemText(window_, kTimeEdit, DownloadTimeText(downloadTime_));
   if (exitAfterDownload_) {
     ui::SetTimer(window_, kDownloadAndExitMessage, 0);
@@ -161,7 +155,8 @@ void AcceleratorDialog::DownloadAndExit() {
 
 void AcceleratorDialog::Exit() {
   // Stored whether it changed or not; a failure goes unnoticed.
-  services_.setCreatorValueDword(kCreator, kAccelTimeValue, downloadTime_);
+  stockdata::ConduitManagerValues values = services_.CreatorValues();
+  stockdata::WriteAccelTime(values, downloadTime_);
   ui::EndDialog(window_, ui::kIdCancel);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/FixedText.h"
 #include "platform/ui/Ui.h"
 #include "stockdata/CacheFolder.h"
+#include "stockdata/CreatorSettings.h"
 #include "stockdata/MarketHosts.h"
 
 namespace kestrun {
@@ -89,9 +90,7 @@ class AcceleratorDialog {
   platform::TimePoint lastTick_{};
 
   // Refreshed at the start of every run.
-  platform::FixedText<64> proxyHost_;
-  std::int32_t proxyPort_ = 0;
-  std::int32_t useProxy_ = 0;
+  stockdata::ProxySettings proxy_;
   stockdata::MarketHosts hosts_;
 
   RunLog runLog_;

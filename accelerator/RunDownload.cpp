@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "accelerator/AcceleratorDialog.h"
 #include "accelerator/AcceleratorTemplates.h"
@@ -14,6 +13,7 @@
 #include "platform/StringFormat.h"
 #include "stockdata/CacheFolder.h"
 #include "stockdata/Canslim.h"
+#include "stockdata/CreatorSettings.h"
 #include "stockdata/Preferences.h"
 #include "stockdata/PriceCache.h"
 #include "stockdata/Splits.h"
@@ -48,34 +48,9 @@ void AppendIndex(stockdata::StockList& list, std::uint16_t kind) {
 }  // namespace
 
 void AcceleratorDialog::ReadRunSettings() {
-  proxyHost_.Clear();
-  std::int32_t size = sizeof proxyHost_.text;
-  // A value that cannot be read whole is no proxy host.
-  if (services_.getCreatorValueString(kCreator, "ProxyServer", proxyHost_.text, &size, "") != 0) {
-    proxyHost_.Clear();
-  }
-  proxyHost_.text[sizeof proxyHost_.text - 1] = '\0';
-  const auto number = [this](const char* name) {
-    std::uint32_t value = 0;
-    if (services_.getCreatorValueDword(kCreator, name, &value, 0) != 0) return std::int32_t{0};
-    return static_cast<std::int32_t>(value);
-  };
-  proxyPort_ = number("ProxyPort");
-  useProxy_ = number("UseProxy");
-
-  hosts_ = stockdata::MarketHosts();
-  // An empty or unreadable value keeps the service's own host.
-  for (auto [name, host] :
-       {std::pair{stockdata::kQuoteHostValue, &hosts_.quoteHost},
-        std::pair{stockdata::kSplitHostValue, &hosts_.splitHost},
-        std::pair{stockdata::kFundamentalsHostValue, &hosts_.fundamentalsHost}}) {
-    stockdata::HostText value;
-    std::int32_t length = sizeof value.text;
-    if (services_.getCreatorValueString(kCreator, name, value.text, &length, "") == 0) {
-      value.text[sizeof value.text - 1] = '\0';
-      if (!value.empty()) *host = value;
-    }
-  }
+  const stockdata::ConduitManagerValues values = services_.CreatorValues();
+  proxy_ = stockdata::ReadProxySettings(values);
+  hosts_ = stockdata::ReadMarketHosts(values);
 }
 
 void AcceleratorDialog::RunDownload() {
@@ -136,7 +111,8 @@ bool AcceleratorDialog::DownloadUser(std::int32_t index) {
   AppendIndex(daily, stockdata::kDailyKind);
   AppendIndex(weekly, stockdata::kWeeklyKind);
 
-  const char* proxy = useProxy_ != 0 ? proxyHost_.c_str() : nullptr;
+  const char* proxy = proxy_.useProxy ? proxy_.server.c_str() : nullptr;
+  const auto proxyPort = static_cast<std::int32_t>(proxy_.port);
   const bool canslim = (prefs.flags & stockdata::kCanslim) != 0;
   bool success = true;
   std::string firstProblem;
@@ -156,22 +132,22 @@ bool AcceleratorDialog::DownloadUser(std::int32_t index) {
     problem = {};
     // Every step is tried whatever the earlier ones gave.
     const std::int32_t splits =
-        stockdata::DownloadSplits(hosts_, cacheFolder_, entry, proxy, proxyPort_, &problem);
+        stockdata::DownloadSplits(hosts_, cacheFolder_, entry, proxy, proxyPort, &problem);
     failed(splits, "    Unable to get stock split data");
     const std::int32_t dailyHistory = stockdata::DownloadPriceHistory(
-        hosts_, cacheFolder_, entry, entry, proxy, proxyPort_, &problem);
+        hosts_, cacheFolder_, entry, entry, proxy, proxyPort, &problem);
     failed(dailyHistory, "    Unable to get historical daily data");
     // The lists are parallel; should they ever differ, the weekly one is not read past its end.
     std::int32_t weeklyHistory = stockdata::kDownloadFresh;
     if (j < weekly.Size()) {
       weeklyHistory = stockdata::DownloadPriceHistory(hosts_, cacheFolder_, weekly[j], entry, proxy,
-                                                      proxyPort_, &problem);
+                                                      proxyPort, &problem);
     }
     failed(weeklyHistory, "    Unable to get historical weekly data");
     std::int32_t fundamentals = stockdata::kDownloadFresh;
     if (canslim) {
       fundamentals =
-          stockdata::FetchCanslim(hosts_, cacheFolder_, entry, proxy, proxyPort_, &problem);
+          stockdata::FetchCanslim(hosts_, cacheFolder_, entry, proxy, proxyPort, &problem);
       failed(fundamentals, "    Unable to get CANSLIM data");
     }
     if (splits == stockdata::kDownloadFresh && dailyHistory == stockdata::kDownloadFresh &&

@@ -10,7 +10,6 @@
 #include "conduit/Creator.h"
 #include "conduit/FundamentalsUpload.h"
 #include "conduit/ProgressWindow.h"
-#include "palm/ConduitManager.h"
 #include "palm/HotSyncLog.h"
 #include "palm/SyncManager.h"
 #include "platform/Clock.h"
@@ -19,6 +18,7 @@
 #include "platform/IsoDate.h"
 #include "platform/StringFormat.h"
 #include "platform/ui/Ui.h"
+#include "stockdata/CreatorSettings.h"
 #include "stockdata/HttpClient.h"
 #include "stockdata/Indicators.h"
 #include "stockdata/MarketHosts.h"
@@ -33,38 +33,11 @@ namespace {
 constexpr char kIndexSymbol[] = "^GSPC";
 constexpr char kIndexName[] = "the index ^GSPC";
 
-void ReadCreatorText(const char* name, char* value, std::int32_t size) {
-  std::int32_t length = size;
-  if (CmGetCreatorValueString(kCreator, name, value, &length, "") != 0) value[0] = '\0';
-  value[size - 1] = '\0';
-}
-
-std::int32_t ReadCreatorNumber(const char* name, std::uint32_t fallback = 0) {
-  std::uint32_t value = fallback;
-  if (CmGetCreatorValueDword(kCreator, name, &value, fallback) != 0) return 0;
-  return static_cast<std::int32_t>(value);
-}
-
-// An empty value keeps the service's own host.
-void ReadHost(const char* name, stockdata::HostText& host) {
-  stockdata::HostText value;
-  ReadCreatorText(name, value.text, sizeof value.text);
-  if (!value.empty()) host = value;
-}
-
 void ReadSettings(SyncContext& context) {
-  context.proxyHost.Clear();
-  context.proxyPort = 0;
-  context.useProxy = 0;
-  ReadCreatorText("ProxyServer", context.proxyHost.text, sizeof context.proxyHost.text);
-  context.proxyPort = ReadCreatorNumber("ProxyPort");
-  context.useProxy = ReadCreatorNumber("UseProxy");
-  context.hosts = stockdata::MarketHosts();
-  ReadHost(stockdata::kQuoteHostValue, context.hosts.quoteHost);
-  ReadHost(stockdata::kSplitHostValue, context.hosts.splitHost);
-  ReadHost(stockdata::kFundamentalsHostValue, context.hosts.fundamentalsHost);
-  context.downloadSeconds = ReadCreatorNumber(kDownloadTimeLimitValue, kDefaultDownloadSeconds);
-  if (context.downloadSeconds <= 0) context.downloadSeconds = kDefaultDownloadSeconds;
+  const stockdata::ConduitManagerValues values = LinkedCreatorValues();
+  context.proxy = stockdata::ReadProxySettings(values);
+  context.hosts = stockdata::ReadMarketHosts(values);
+  context.downloadSeconds = stockdata::ReadDownloadTimeLimit(values);
 }
 
 // The conduit's side of the download routines: its cache folder, hosts and proxy.
@@ -72,18 +45,19 @@ class Downloader {
  public:
   explicit Downloader(SyncContext& context)
       : context_(context),
-        proxyHost_(context.useProxy != 0 ? context.proxyHost.c_str() : nullptr),
+        proxyHost_(context.proxy.useProxy ? context.proxy.server.c_str() : nullptr),
+        proxyPort_(static_cast<std::int32_t>(context.proxy.port)),
         isCanceled_([&context] { return context.IsCanceled(); }) {}
 
   bool PriceHistory(stockdata::StockEntry& entry, const stockdata::StockEntry& reference,
                     stockdata::DownloadProblem& problem) {
     return stockdata::DownloadPriceHistory(context_.hosts, Folder(), entry, reference, proxyHost_,
-                                           context_.proxyPort, &problem) >= 0;
+                                           proxyPort_, &problem) >= 0;
   }
 
   bool Splits(stockdata::StockEntry& entry, stockdata::DownloadProblem& problem) {
-    return stockdata::DownloadSplits(context_.hosts, Folder(), entry, proxyHost_,
-                                     context_.proxyPort, &problem) >= 0;
+    return stockdata::DownloadSplits(context_.hosts, Folder(), entry, proxyHost_, proxyPort_,
+                                     &problem) >= 0;
   }
 
   bool HasSplitFile(stockdata::StockEntry& entry) {
@@ -105,6 +79,7 @@ class Downloader {
 
   SyncContext& context_;
   const char* proxyHost_;
+  std::int32_t proxyPort_;
   stockdata::CancelTest isCanceled_;
   stockdata::SplitRecord splits_[stockdata::kMaxSplits] = {};
   int splitCount_ = 0;

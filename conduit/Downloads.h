@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "conduit/SyncContext.h"
+#include "stockdata/CreatorSettings.h"
 
 namespace dravolt {
 
@@ -14,10 +15,8 @@ namespace dravolt {
 // them keep what they have.
 inline constexpr int kFailuresInARowThatEnd = 3;
 
-// How long the downloads of one HotSync may take in all (a creator value, in seconds); after
-// that the stocks left keep what they have.
-inline constexpr char kDownloadTimeLimitValue[] = "DownloadTimeLimit";
-inline constexpr std::int32_t kDefaultDownloadSeconds = 600;
+// How long the downloads of one HotSync may take in all when the creator value does not say.
+inline constexpr std::int32_t kDefaultDownloadSeconds = stockdata::kDefaultDownloadSeconds;
 
 // The keep-alive loop's pause between two exchanges with the handheld.
 inline constexpr int kKeepAliveMilliseconds = 500;

@@ -10,6 +10,7 @@
 #include "platform/FixedText.h"
 #include "platform/Path.h"
 #include "platform/ui/Ui.h"
+#include "stockdata/CreatorSettings.h"
 #include "stockdata/MarketHosts.h"
 #include "stockdata/StockList.h"
 #include "stockdata/WatchListBlock.h"
@@ -89,10 +90,8 @@ struct SyncContext {
   stockdata::StockList dailyList;
   stockdata::StockList weeklyList;
   WatchListNames watchLists = {};
-  platform::FixedText<64> proxyHost;
-  std::int32_t proxyPort = 0;
-  std::int32_t useProxy = 0;
-  stockdata::MarketHosts hosts;  // read at the start of the download step
+  stockdata::ProxySettings proxy;  // read with the hosts
+  stockdata::MarketHosts hosts;    // read at the start of the download step
   // How long the downloads of one HotSync may take in all, read with the hosts.
   std::int32_t downloadSeconds = 0;
   DownloadReport downloads;

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "conduit/Creator.h"
-#include "palm/ConduitManager.h"
 #include "palm/SyncManager.h"
 #include "platform/Path.h"
 #include "platform/TextFile.h"
@@ -28,18 +27,11 @@ void PutNames(const WatchListNames& names, stockdata::WatchListBlock& block) {
   for (int i = 0; i < kWatchLists; ++i) block.SetName(i, names.name[i].view());
 }
 
-void PutProxyHost(stockdata::WatchListBlock& block) {
-  char host[stockdata::kProxyHostSize] = {};
-  std::int32_t size = stockdata::kProxyHostSize;
-  // Without an installation or a value the default (empty) is what the buffer holds.
-  CmGetCreatorValueString(kCreator, "ProxyServer", host, &size, "");
-  block.SetProxyHost(std::string_view(host, ::strnlen(host, sizeof host)));
-}
-
-void PutProxyPort(stockdata::WatchListBlock& block) {
-  std::uint32_t port = 0;
-  CmGetCreatorValueDword(kCreator, "ProxyPort", &port, 0);
-  block.SetProxyPort(static_cast<std::uint16_t>(port & 0xFFFF));
+// The proxy the PC has, for the handheld: each setting only where the handheld holds none.
+void PutProxy(stockdata::WatchListBlock& block, bool host, bool port) {
+  const stockdata::ProxySettings proxy = stockdata::ReadProxySettings(LinkedCreatorValues());
+  if (host) block.SetProxyHost(proxy.server.view());
+  if (port) block.SetProxyPort(static_cast<std::uint16_t>(proxy.port & 0xFFFF));
 }
 
 // watchlists.txt, one name a line. A line end inside a name (the handheld keeps any byte) is
@@ -93,8 +85,7 @@ void ExchangeWatchLists(SyncContext& context) {
   if (haveBlock) {
     stockdata::WatchListBlock block = *stockdata::WatchListBlock::Read(bytes);
     // What the handheld holds already stays; only empty settings are filled in.
-    if (block.ProxyHost().empty()) PutProxyHost(block);
-    if (block.ProxyPort() == 0) PutProxyPort(block);
+    PutProxy(block, block.ProxyHost().empty(), block.ProxyPort() == 0);
     if (names.name[0].empty()) TakeBlockNames(block, names);
     const std::uint16_t flags = block.NameChangeFlags();
     if (flags != 0) {
@@ -112,8 +103,7 @@ void ExchangeWatchLists(SyncContext& context) {
   }
   if (names.name[0].empty()) return;
   stockdata::WatchListBlock block = stockdata::WatchListBlock::New();
-  PutProxyHost(block);
-  PutProxyPort(block);
+  PutProxy(block, true, true);
   PutNames(names, block);
   WriteBlock(context, block);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "palm/pdb/PdbFile.h"
+#include "stockdata/CreatorSettings.h"
 
 namespace handheld {
 
@@ -15,8 +16,8 @@ inline constexpr const char* kNotesDatabase = "notes";
 inline constexpr const char* kFundiesDatabase = "fundies";
 
 // What the conduit gives the databases it creates, and so what the handheld application uses.
-inline constexpr uint32_t kPellorCreator = 0x51564D5A;  // 'QVMZ'
-inline constexpr uint32_t kDataType = 0x64617461;       // 'data'
+inline constexpr uint32_t kPellorCreator = stockdata::kCreatorId;
+inline constexpr uint32_t kDataType = 0x64617461;  // 'data'
 inline constexpr uint16_t kPellorDatabaseVersion = 0x0300;
 
 struct HandheldDatabase {

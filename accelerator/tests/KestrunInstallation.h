@@ -99,7 +99,7 @@ class KestrunInstallation : public hotsynctest::HotSyncInstallation {
 
   std::uint32_t StoredValue(const char* name, std::uint32_t missing) {
     std::uint32_t value = 0;
-    App().Services().getCreatorValueDword(kCreator, name, &value, missing);
+    App().Services().CreatorValues().GetNumber(name, value, missing);
     return value;
   }
 
