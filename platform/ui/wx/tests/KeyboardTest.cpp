@@ -10,8 +10,8 @@
 #include "accelerator/AcceleratorTemplates.h"
 #include "conduit/ConfigurationDialog.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/Presenter.h"
 #include "platform/ui/Ui.h"
-#include "platform/ui/wx/Presenter.h"
 #include "platform/ui/wx/tests/ServerKeys.h"
 #include "platform/ui/wx/tests/ShownItems.h"
 

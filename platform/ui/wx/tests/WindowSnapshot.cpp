@@ -9,7 +9,7 @@
 
 #include "platform/HandheldText.h"
 #include "platform/tests/ChildProcess.h"
-#include "platform/ui/wx/Snapshot.h"
+#include "platform/ui/Snapshot.h"
 
 namespace ui::snapshottest {
 

@@ -16,8 +16,8 @@
 #include "conduit/ConfigurationDialog.h"
 #include "conduit/ProgressWindow.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/Presenter.h"
 #include "platform/ui/Ui.h"
-#include "platform/ui/wx/Presenter.h"
 #include "platform/ui/wx/tests/ShownItems.h"
 #include "setup/SetupTemplates.h"
 

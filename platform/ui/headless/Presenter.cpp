@@ -1,5 +1,5 @@
-// Without wxWidgets the windows are headless only.
-#include "platform/ui/wx/Presenter.h"
+// The headless backend: no window is shown, every call is inactive.
+#include "platform/ui/Presenter.h"
 
 namespace ui::presenter {
 

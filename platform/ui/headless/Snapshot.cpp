@@ -1,5 +1,5 @@
-// Without wxWidgets there are no real windows to take pictures of.
-#include "platform/ui/wx/Snapshot.h"
+// The headless backend: there are no real windows to take pictures of.
+#include "platform/ui/Snapshot.h"
 
 namespace ui::presenter {
 

@@ -1,14 +1,16 @@
-// Real windows for the model: with a display (DISPLAY or WAYLAND_DISPLAY) and without
-// PELLOR_UI=headless, every window of the model is shown as a wxWidgets dialog laid out from its
-// template, and what a person does there reaches the model as the input of Driver.h would. The
-// model stays the truth: procedures run on their windows' threads as they do headless.
+// The presenter: what the window model asks of the backend that shows its windows. The model
+// declares it here and calls it; a backend below defines it, chosen when the layer is built:
+// wx/ shows real windows with wxWidgets, headless/ shows none (every call inactive).
+//
+// With real windows, a display (DISPLAY or WAYLAND_DISPLAY) and without PELLOR_UI=headless,
+// every window of the model is shown as a dialog laid out from its template, and what a person
+// does there reaches the model as the input of Driver.h would. The model stays the truth:
+// procedures run on their windows' threads as they do headless.
 //
 // The toolkit lives on the program's main thread, the one that makes the first window, and runs
 // only when that thread pumps (PumpMessages, the loop of DialogBox, a message box): then its
 // events are dispatched, the calls that other threads wait on are served and the widgets catch up
 // with the model. A first window made on another thread keeps the process headless.
-//
-// A build without wxWidgets has the same calls, always inactive.
 #pragma once
 
 #include <cstdint>

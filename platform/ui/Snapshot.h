@@ -1,7 +1,7 @@
 // Snapshots of real windows for a script's `snapshot DIALOG NAME`: NAME.json, the window as the
 // toolkit shows it (read back from the widgets), and NAME.png, the window with its frame as the
 // X server has it, in the folder named by PELLOR_UI_SNAPSHOTS. Headless, or without that folder,
-// nothing is written.
+// nothing is written. Declared for the model, defined by the backend, as Presenter.h is.
 #pragma once
 
 #include <string>
