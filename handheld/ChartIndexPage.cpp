@@ -1,11 +1,11 @@
 #include "handheld/ChartIndexPage.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "handheld/HandheldDate.h"
 #include "handheld/StockRecords.h"
 #include "platform/HandheldText.h"
+#include "platform/PercentEncoding.h"
 
 namespace handheld {
 
@@ -37,21 +37,15 @@ std::string Html(std::string_view utf8) {
   return escaped;
 }
 
+// The unreserved bytes of a URL.
+bool IsUnreserved(unsigned char byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+         (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+}
+
 // A file name as the relative URL of that very file: a "%" of an encoded symbol must stay a "%".
 std::string UrlOfFile(std::string_view name) {
-  std::string url;
-  for (char c : name) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-        (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
-      url += c;
-    } else {
-      char escape[4];
-      std::snprintf(escape, sizeof escape, "%%%02X", byte);
-      url += escape;
-    }
-  }
-  return url;
+  return platform::PercentEncoded(name, IsUnreserved);
 }
 
 std::string NewestBar(const ChartIndexEntry& entry) {

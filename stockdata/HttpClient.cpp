@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/PercentEncoding.h"
 #include "platform/Socket.h"
 #include "stockdata/TextFields.h"
 
@@ -105,20 +105,10 @@ const char* UrlErrorText(std::int32_t kind) {
 // The request target and the Host text go on the wire as they are, except that control bytes
 // (CR and LF among them) are written as %XX: they would otherwise end the line early and let a
 // URL add headers or a second request of its own. Ordinary requests are unchanged.
+bool IsNoControlByte(unsigned char byte) { return byte >= 0x20 && byte != 0x7F; }
+
 std::string EscapeControlBytes(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", byte);
-      escaped += hex;
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
+  return platform::PercentEncoded(text, IsNoControlByte);
 }
 
 // The search for the empty line that ends the headers, carried on as bytes come in so that
