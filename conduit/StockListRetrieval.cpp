@@ -1,11 +1,8 @@
 #include "conduit/StockListRetrieval.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,7 +14,7 @@
 #include "conduit/Notes.h"
 #include "palm/HotSyncLog.h"
 #include "palm/SyncManager.h"
-#include "platform/AtomicFile.h"
+#include "platform/FileCopy.h"
 #include "platform/Path.h"
 #include "platform/TextFile.h"
 #include "stockdata/PackedDate.h"
@@ -48,40 +45,14 @@ bool Exists(const char* path) {
 
 // The old file's bytes become the new file, which must not exist yet. The copy goes to a
 // temporary file first and is linked into place, so a failed copy never leaves a stocks.txt cut
-// short that the next HotSync would take for the user's list.
+// short that the next HotSync would take for the user's list. Only a regular file of a size a
+// stock list can have is copied.
 bool CopyFileIfAbsent(const char* from, const char* to) {
-  // Only a regular file of a size a stock list can have: a pipe or a device would never end.
-  const int source = ::open(from, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (source < 0) return false;
-  struct stat status {};
-  if (::fstat(source, &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<std::uintmax_t>(status.st_size) > platform::TextReader::kFileSizeLimit ||
-      ::fcntl(source, F_SETFL, O_RDONLY) != 0) {
-    ::close(source);
-    return false;
-  }
-  platform::AtomicFile target;
-  bool copied = target.Create(to);
-  char block[8192];
-  std::uintmax_t total = 0;
-  while (copied) {
-    const ssize_t got = ::read(source, block, sizeof block);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      copied = false;
-      break;
-    }
-    total += static_cast<std::uintmax_t>(got);
-    copied = total <= platform::TextReader::kFileSizeLimit &&
-             target.Write(block, static_cast<std::size_t>(got));
-  }
-  ::close(source);
-  if (!copied) {
-    target.Abandon();
-    return false;
-  }
-  return target.CommitNew();
+  platform::FileCopyRules rules;
+  rules.regularFileOnly = true;
+  rules.sizeLimit = platform::TextReader::kFileSizeLimit;
+  rules.newTargetOnly = true;
+  return platform::CopyFileAtomically(from, to, rules).copied;
 }
 
 // What the handheld keeps of a stock; both of its entries take it.
