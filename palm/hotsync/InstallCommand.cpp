@@ -86,7 +86,7 @@ bool CopyFileAtomically(const std::string& source, const std::string& target, st
 
 int InstallCommand(const Invocation& invocation) {
   if (invocation.dirOption) return UsageError("install takes its folder as an argument, not --dir");
-  if (HasUnknownOption(invocation.words)) return kExitUsage;
+  if (!TakesOnly(invocation)) return kExitUsage;
   if (invocation.words.size() != 2) return UsageError("install needs one folder");
 
   const std::string target = platform::WithTrailingSeparator(AbsolutePath(invocation.words[1]));
