@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/FixedText.h"
 #include "platform/Path.h"
+#include "platform/WholeNumber.h"
 #include "platform/ui/Ui.h"
 #include "stockdata/Preferences.h"
 
@@ -36,9 +36,7 @@ void WriteRecordWord(std::uint8_t* record, std::uint32_t offset, std::uint32_t v
 
 // A port box read as an unsigned decimal number; empty, or anything but digits, is 0.
 std::uint32_t PortOf(const std::string& text) {
-  std::uint32_t port = 0;
-  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), port);
-  return failure == std::errc() && end == text.data() + text.size() ? port : 0;
+  return static_cast<std::uint32_t>(platform::ParseWholeNumber(text, 0, UINT32_MAX).value_or(0));
 }
 
 void Open(ui::WindowHandle window, Configuration& configuration) {

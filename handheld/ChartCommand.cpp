@@ -15,6 +15,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Path.h"
 #include "platform/SymbolFileName.h"
+#include "platform/WholeNumber.h"
 
 namespace handheld {
 
@@ -151,13 +152,10 @@ bool ChartAll(const std::string& user, const std::string& handheldFolder,
 }
 
 bool ParseSide(std::string_view text, int minimum, int& side) {
-  if (text.empty() || text.size() > 5) return false;
-  side = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    side = side * 10 + (c - '0');
-  }
-  return side >= minimum && side <= kMaximumChartSide;
+  const std::optional<std::uint64_t> number = platform::ParseWholeNumber(
+      text, static_cast<std::uint64_t>(minimum), static_cast<std::uint64_t>(kMaximumChartSide));
+  if (number) side = static_cast<int>(*number);
+  return number.has_value();
 }
 
 }  // namespace

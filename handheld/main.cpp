@@ -1,31 +1,16 @@
 // handheld: the handheld user's side of a HotSync installation. It changes the handheld's
 // databases the way the handheld application does (dirty and deleted records, notes, watch
 // list names) and shows them, so that HotSyncs can be tried without a device.
-#include <charconv>
-#include <cstdio>
+#include <initializer_list>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "handheld/ChartCommand.h"
-#include "handheld/EditCommands.h"
-#include "handheld/HandheldDate.h"
-#include "handheld/HandheldUser.h"
-#include "handheld/ShowCommand.h"
-#include "handheld/StockRecords.h"
-#include "palm/pdb/PdbFile.h"
-#include "platform/HandheldText.h"
-#include "stockdata/StockNote.h"
-#include "stockdata/WatchListBlock.h"
+#include "handheld/Commands.h"
 
 namespace {
 
 using namespace handheld;
-
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "Usage: handheld [--dir DIR] --user NAME COMMAND ...\n"
@@ -66,181 +51,42 @@ constexpr const char* kUsage =
     "Exit status: 0 done, 1 refused or failed (the handheld is left as it was),\n"
     "2 bad arguments.\n";
 
-struct Arguments {
-  std::optional<std::string> dir;
-  std::optional<std::string> user;
-  std::optional<std::string> list;
-  std::optional<std::string> date;
-  std::optional<std::string> out;
-  std::optional<std::string> size;
-  std::optional<std::string> last;
-  bool weekly = false;
-  bool json = false;
-  bool all = false;
-  bool help = false;
-  bool version = false;
-  std::vector<std::string> positional;
-};
-
-// The text as typed on the command line: "\n" is a line feed and "\\" one backslash.
-std::string UnescapeNoteText(std::string_view typed) {
-  std::string text;
-  for (std::size_t i = 0; i < typed.size(); ++i) {
-    if (typed[i] == '\\' && i + 1 < typed.size()) {
-      if (typed[i + 1] == 'n') {
-        text += '\n';
-        ++i;
-        continue;
-      }
-      if (typed[i + 1] == '\\') {
-        text += '\\';
-        ++i;
-        continue;
-      }
-    }
-    text += typed[i];
-  }
-  return text;
-}
-
-int UsageError(const std::string& message) {
-  std::cerr << "handheld: " << message << "\nTry 'handheld --help'.\n";
-  return kExitUsage;
-}
-
-int Failure(const std::string& message) {
-  std::cerr << "handheld: " << message << "\n";
-  return kExitFailed;
-}
-
-bool ParseArguments(int argc, char** argv, Arguments& arguments, std::string& error) {
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (optionsEnded || !arg.starts_with("-") || arg == "-") {
-      arguments.positional.emplace_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg == "-h" || arg == "--help") {
-      arguments.help = true;
-      continue;
-    }
-    if (arg == "--version") {
-      arguments.version = true;
-      continue;
-    }
-    if (!arg.starts_with("--")) {
-      // "-5% on the day" is a note, not an option.
-      arguments.positional.emplace_back(arg);
-      continue;
-    }
-    std::string_view name = arg.substr(2);
-    std::optional<std::string> inlineValue;
-    if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
-      inlineValue = std::string(name.substr(equals + 1));
-      name = name.substr(0, equals);
-    }
-    bool* flag = nullptr;
-    if (name == "weekly") flag = &arguments.weekly;
-    if (name == "json") flag = &arguments.json;
-    if (name == "all") flag = &arguments.all;
-    if (flag != nullptr) {
-      if (inlineValue) {
-        error = "--" + std::string(name) + " takes no value";
-        return false;
-      }
-      *flag = true;
-      continue;
-    }
-    std::optional<std::string>* target = nullptr;
-    if (name == "dir") target = &arguments.dir;
-    if (name == "user") target = &arguments.user;
-    if (name == "list") target = &arguments.list;
-    if (name == "date") target = &arguments.date;
-    if (name == "out") target = &arguments.out;
-    if (name == "size") target = &arguments.size;
-    if (name == "last") target = &arguments.last;
-    if (target == nullptr) {
-      error = "unknown option " + std::string(arg);
-      return false;
-    }
-    if (inlineValue) {
-      *target = *inlineValue;
-    } else if (i + 1 < argc) {
-      *target = argv[++i];
-    } else {
-      error = "--" + std::string(name) + " needs a value";
-      return false;
-    }
-  }
-  return true;
-}
-
-bool ParseList(const std::string& text, int& list) {
-  if (text.empty() || text.size() > 2) return false;
-  list = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    list = list * 10 + (c - '0');
-  }
-  return list < kWatchListCount;
-}
-
-std::string BadList(const std::string& text) {
-  return "bad watch list number \"" + text + "\": a list is 0 to 15";
-}
-
-std::string BadDate(const std::string& text) {
-  return "bad date \"" + text + "\": give a day as YYYY-MM-DD, from 1905 to 2031";
-}
-
-// What each command takes; checked before the handheld is touched.
-struct CommandShape {
+// What each command takes; checked before its own values, and before the handheld is taken.
+struct Command {
   const char* name;
   std::size_t minimumOperands;
   std::size_t maximumOperands;
-  bool takesList;
-  bool takesDate;
-  bool takesWeekly;
-  bool takesJson;
-  bool takesPicture;  // --out, --size and --all
+  std::initializer_list<std::string_view> options;  // of those below
+  int (*run)(const Invocation& invocation);
 };
 
-constexpr CommandShape kCommands[] = {
-    {"add-stock", 1, 1, true, true, false, false, false},
-    {"edit-stock", 1, 1, true, true, false, false, false},
-    {"remove-stock", 1, 1, false, false, false, false, false},
-    {"note", 3, 3, false, false, true, false, false},
-    {"rename-list", 2, 2, false, false, false, false, false},
-    {"show", 0, 1, false, false, false, true, false},
-    {"chart", 0, 1, false, false, true, false, true},
+// The options that belong to some commands, in the order a wrong one is said.
+constexpr std::string_view kCommandOptions[] = {"list", "date", "weekly", "json",
+                                                "last", "out",  "size",   "all"};
+
+const Command kCommands[] = {
+    {"add-stock", 1, 1, {"list", "date"}, AddStockCommand},
+    {"edit-stock", 1, 1, {"list", "date"}, EditStockCommand},
+    {"remove-stock", 1, 1, {}, RemoveStockCommand},
+    {"note", 3, 3, {"weekly"}, NoteCommand},
+    {"rename-list", 2, 2, {}, RenameListCommand},
+    {"show", 0, 1, {"json", "last"}, ShowCommand},
+    {"chart", 0, 1, {"weekly", "out", "size", "all"}, ChartCommand},
 };
 
-bool CheckShape(const Arguments& arguments, const CommandShape& shape, std::string& error) {
-  const std::size_t operands = arguments.positional.size() - 1;
-  const std::string command = shape.name;
-  if (operands < shape.minimumOperands || operands > shape.maximumOperands) {
-    error = operands < shape.minimumOperands ? "too few arguments for " + command
-                                             : "too many arguments for " + command;
+bool CheckShape(const Invocation& invocation, const Command& command, std::string& error) {
+  const std::size_t operands = invocation.operands.size();
+  const std::string name = command.name;
+  if (operands < command.minimumOperands || operands > command.maximumOperands) {
+    error = operands < command.minimumOperands ? "too few arguments for " + name
+                                               : "too many arguments for " + name;
     return false;
   }
-  const std::pair<bool, const char*> unexpected[] = {
-      {arguments.list && !shape.takesList, "--list"},
-      {arguments.date && !shape.takesDate, "--date"},
-      {arguments.weekly && !shape.takesWeekly, "--weekly"},
-      {arguments.json && !shape.takesJson, "--json"},
-      {arguments.last && !shape.takesJson, "--last"},
-      {arguments.out && !shape.takesPicture, "--out"},
-      {arguments.size && !shape.takesPicture, "--size"},
-      {arguments.all && !shape.takesPicture, "--all"},
-  };
-  for (const auto& [given, option] : unexpected) {
-    if (given) {
-      error = command + " does not take " + option;
+  for (const std::string_view option : kCommandOptions) {
+    bool takes = false;
+    for (const std::string_view own : command.options) takes = takes || own == option;
+    if (invocation.line.Has(option) && !takes) {
+      error = name + " does not take --" + std::string(option);
       return false;
     }
   }
@@ -248,146 +94,34 @@ bool CheckShape(const Arguments& arguments, const CommandShape& shape, std::stri
 }
 
 int Run(int argc, char** argv) {
-  Arguments arguments;
+  Invocation invocation;
   std::string error;
-  if (!ParseArguments(argc, argv, arguments, error)) return UsageError(error);
-  if (arguments.help) {
+  if (!invocation.line.Parse(argc, argv, kOptions, platform::DashWords::kOperands, error)) {
+    return UsageError(error);
+  }
+  if (invocation.line.Has("help")) {
     std::cout << kUsage;
-    return 0;
+    return kExitDone;
   }
-  if (arguments.version) {
+  if (invocation.line.Has("version")) {
     std::cout << "handheld (Pellor desktop) " << PELLOR_VERSION << "\n";
-    return 0;
+    return kExitDone;
   }
-  if (arguments.positional.empty()) return UsageError("no command given");
-  if (!arguments.user) return UsageError("--user NAME is required");
+  const std::vector<std::string>& words = invocation.line.Operands();
+  if (words.empty()) return UsageError("no command given");
+  const std::string* user = invocation.line.Value("user");
+  if (user == nullptr) return UsageError("--user NAME is required");
+  invocation.user = *user;
+  if (const std::string* dir = invocation.line.Value("dir")) invocation.dir = *dir;
+  invocation.command = words[0];
+  invocation.operands.assign(words.begin() + 1, words.end());
 
-  const std::string& command = arguments.positional[0];
-  const CommandShape* shape = nullptr;
-  for (const CommandShape& candidate : kCommands) {
-    if (command == candidate.name) shape = &candidate;
+  for (const Command& command : kCommands) {
+    if (invocation.command != command.name) continue;
+    if (!CheckShape(invocation, command, error)) return UsageError(error);
+    return command.run(invocation);
   }
-  if (shape == nullptr) return UsageError("unknown command \"" + command + "\"");
-  if (!CheckShape(arguments, *shape, error)) return UsageError(error);
-
-  // Every value is checked before the handheld is taken.
-  StockChange change;
-  if (arguments.list) {
-    int list = 0;
-    if (!ParseList(*arguments.list, list)) return UsageError(BadList(*arguments.list));
-    change.list = list;
-  }
-  if (arguments.date) {
-    uint16_t date = 0;
-    if (!ParseDate(*arguments.date, date)) return UsageError(BadDate(*arguments.date));
-    change.date = date;
-  }
-  const std::vector<std::string>& operands = arguments.positional;
-  std::string symbol;
-  // What a person types is UTF-8; the handheld holds its own character set, a byte a character.
-  if (command != "show" && command != "rename-list" && operands.size() > 1) {
-    if (!platform::HandheldFromUtf8(operands[1], symbol, error))
-      return UsageError("symbol: " + error);
-    if (!IsValidSymbol(symbol, error)) return UsageError(error);
-  }
-  if (command == "edit-stock" && !change.list && !change.date) {
-    return UsageError("edit-stock needs --list N or --date YYYY-MM-DD");
-  }
-  stockdata::StockNote note;
-  if (command == "note") {
-    uint16_t date = 0;
-    if (!ParseDate(operands[2], date)) return UsageError(BadDate(operands[2]));
-    std::string text;
-    if (!platform::HandheldFromUtf8(UnescapeNoteText(operands[3]), text, error)) {
-      return UsageError("note: " + error);
-    }
-    if (text.size() > stockdata::kMaxNoteText) {
-      return UsageError("a note holds at most 249 characters; this one has " +
-                        std::to_string(text.size()));
-    }
-    note.SetDate(date);
-    note.SetText(text);
-    note.SetFlags(stockdata::kNoteValid | (arguments.weekly ? stockdata::kNoteWeekly : 0));
-  }
-  int list = 0;
-  std::string listName;
-  if (command == "rename-list") {
-    if (!ParseList(operands[1], list)) return UsageError(BadList(operands[1]));
-    if (!platform::HandheldFromUtf8(operands[2], listName, error)) {
-      return UsageError("watch list name: " + error);
-    }
-    if (listName.size() > stockdata::kMaxWatchListName) {
-      return UsageError("the watch list name \"" + operands[2] + "\" is longer than 15 characters");
-    }
-    // As on the handheld's own keyboard; a line feed would also split the PC's list of names.
-    for (const unsigned char c : listName) {
-      if (c < 0x20 || c == 0x7F)
-        return UsageError("a watch list name cannot hold control characters");
-    }
-  }
-  ShowOptions showOptions;
-  showOptions.json = arguments.json;
-  if (arguments.last) {
-    const std::string& text = *arguments.last;
-    std::size_t parsed = 0;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (failure != std::errc() || end != text.data() + text.size() || parsed == 0) {
-      return UsageError("bad number of bars \"" + text + "\": give a count of 1 or more");
-    }
-    if (arguments.json) return UsageError("--last is for the text form; JSON has every bar");
-    showOptions.lastBars = parsed;
-  }
-  if (command == "show" && operands.size() > 1) {
-    const std::string& name = operands[1];
-    if (name.empty() || name.size() >= palm::kDatabaseNameSize || name[0] == '.' ||
-        name.find('/') != std::string::npos) {
-      return UsageError("\"" + name + "\" is not a database name");
-    }
-    showOptions.database = name;
-  }
-
-  ChartOptions chartOptions;
-  if (command == "chart") {
-    if (arguments.all == (operands.size() > 1)) {
-      return UsageError(arguments.all ? "chart takes a SYMBOL or --all, not both"
-                                      : "chart needs a SYMBOL or --all");
-    }
-    chartOptions.symbol = symbol;
-    chartOptions.all = arguments.all;
-    chartOptions.weekly = arguments.weekly;
-    if (arguments.out && arguments.out->empty()) return UsageError("--out needs a name");
-    chartOptions.out = arguments.out;
-    if (arguments.size &&
-        !ParseChartSize(*arguments.size, chartOptions.width, chartOptions.height)) {
-      return UsageError("bad size \"" + *arguments.size +
-                        "\": give WIDTHxHEIGHT, from 240x180 to 4096x4096");
-    }
-  }
-
-  HandheldUser handheld;
-  if (!handheld.Open(arguments.dir ? arguments.dir->c_str() : nullptr, *arguments.user, error)) {
-    return Failure(error);
-  }
-  const std::string& folder = handheld.HandheldFolder();
-  bool done = false;
-  if (command == "add-stock") {
-    done = AddStock(folder, symbol, change, std::cout, error);
-  } else if (command == "edit-stock") {
-    done = EditStock(folder, symbol, change, std::cout, error);
-  } else if (command == "remove-stock") {
-    done = RemoveStock(folder, symbol, std::cout, error);
-  } else if (command == "note") {
-    done = AddNote(folder, symbol, note, std::cout, error);
-  } else if (command == "rename-list") {
-    done = RenameList(folder, list, listName, std::cout, error);
-  } else if (command == "chart") {
-    done = Chart(*arguments.user, folder, chartOptions, std::cout, std::cerr, error);
-  } else {
-    done = Show(*arguments.user, folder, showOptions, std::cout, error);
-  }
-  if (!done) return Failure(error);
-  std::cout.flush();
-  return std::cout.good() ? 0 : Failure("cannot write the output");
+  return UsageError("unknown command \"" + invocation.command + "\"");
 }
 
 }  // namespace
