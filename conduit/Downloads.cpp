@@ -35,9 +35,9 @@ constexpr char kIndexName[] = "the index ^GSPC";
 
 void ReadSettings(SyncContext& context) {
   const stockdata::ConduitManagerValues values = LinkedCreatorValues();
-  context.proxy = stockdata::ReadProxySettings(values);
-  context.hosts = stockdata::ReadMarketHosts(values);
-  context.downloadSeconds = stockdata::ReadDownloadTimeLimit(values);
+  context.settings.proxy = stockdata::ReadProxySettings(values);
+  context.settings.hosts = stockdata::ReadMarketHosts(values);
+  context.settings.downloadSeconds = stockdata::ReadDownloadTimeLimit(values);
 }
 
 // The conduit's side of the download routines: its cache folder, hosts and proxy.
@@ -45,19 +45,20 @@ class Downloader {
  public:
   explicit Downloader(SyncContext& context)
       : context_(context),
-        proxyHost_(context.proxy.useProxy ? context.proxy.server.c_str() : nullptr),
-        proxyPort_(static_cast<std::int32_t>(context.proxy.port)),
+        proxyHost_(context.settings.proxy.useProxy ? context.settings.proxy.server.c_str()
+                                                   : nullptr),
+        proxyPort_(static_cast<std::int32_t>(context.settings.proxy.port)),
         isCanceled_([&context] { return context.IsCanceled(); }) {}
 
   bool PriceHistory(stockdata::StockEntry& entry, const stockdata::StockEntry& reference,
                     stockdata::DownloadProblem& problem) {
-    return stockdata::DownloadPriceHistory(context_.hosts, Folder(), entry, reference, proxyHost_,
-                                           proxyPort_, &problem) >= 0;
+    return stockdata::DownloadPriceHistory(context_.settings.hosts, Folder(), entry, reference,
+                                           proxyHost_, proxyPort_, &problem) >= 0;
   }
 
   bool Splits(stockdata::StockEntry& entry, stockdata::DownloadProblem& problem) {
-    return stockdata::DownloadSplits(context_.hosts, Folder(), entry, proxyHost_, proxyPort_,
-                                     &problem) >= 0;
+    return stockdata::DownloadSplits(context_.settings.hosts, Folder(), entry, proxyHost_,
+                                     proxyPort_, &problem) >= 0;
   }
 
   bool HasSplitFile(stockdata::StockEntry& entry) {
@@ -151,7 +152,7 @@ void ReportNotUpdated(SyncContext& context, std::string symbol, const StockResul
       break;
     }
   }
-  context.downloads.notUpdated.push_back({std::move(symbol), result.reason, newest});
+  context.outcome.downloads.notUpdated.push_back({std::move(symbol), result.reason, newest});
 }
 
 // The worker's end, which the keep-alive loop waits for between two exchanges with the handheld,
@@ -241,7 +242,7 @@ bool DownloadIndex(SyncContext& context, Downloader& downloader, MarketAsking& a
 
 int DownloadAll(SyncContext& context) {
   Downloader downloader(context);
-  DownloadReport& report = context.downloads;
+  DownloadReport& report = context.outcome.downloads;
   report = DownloadReport();
   // Whatever happens below, no file of these stocks is purged at the end of the HotSync unless it
   // was brought up to date: a stock not reached, canceled or failed keeps all it has.
@@ -250,8 +251,8 @@ int DownloadAll(SyncContext& context) {
     stockdata::KeepCacheFilesOf(entry.symbol.view(), report.keptCacheFiles);
   }
 
-  MarketAsking asking(context.downloadSeconds > 0 ? context.downloadSeconds
-                                                  : kDefaultDownloadSeconds);
+  MarketAsking asking(context.settings.downloadSeconds > 0 ? context.settings.downloadSeconds
+                                                           : kDefaultDownloadSeconds);
   const stockdata::ThreadRequestDeadline requestBudget(asking.Budget());
   stockdata::StockEntry dailyIndex(kIndexSymbol, stockdata::kDailyKind, 0, 0);
   stockdata::StockEntry weeklyIndex(kIndexSymbol, stockdata::kWeeklyKind, 0, 0);
@@ -289,11 +290,11 @@ int DownloadAll(SyncContext& context) {
 }
 
 void LogDownloadReport(SyncContext& context) {
-  const DownloadReport& report = context.downloads;
+  const DownloadReport& report = context.outcome.downloads;
   // Without stocks, nothing of what the handheld shows depends on the downloads.
   if (report.notUpdated.empty() || report.stocks == 0) return;
   // A canceled HotSync is reported as canceled; the lines still say what each stock keeps.
-  if (context.canceled == 0 && !context.CancelPressed()) context.failed = 1;
+  if (!context.outcome.canceled && !context.CancelPressed()) context.outcome.failed = true;
   LogAddFormattedEntry(kActivityText, 0, "%d of %d stocks were brought up to date.", report.updated,
                        report.stocks);
   for (const StockNotUpdated& stock : report.notUpdated) {

@@ -26,7 +26,7 @@ inline constexpr int kKeepAliveYieldCycles = 1000;
 // handheld until it ends.
 void RunDownloads(SyncContext& context);
 
-// The worker's body; answers 0. Fills context.downloads.
+// The worker's body; answers 0. Fills context.outcome.downloads.
 int DownloadAll(SyncContext& context);
 
 // The closing lines of the download step: how many stocks were brought up to date and, for each

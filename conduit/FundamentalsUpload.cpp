@@ -74,7 +74,7 @@ void UploadFundamentals(SyncContext& context, const char* name, stockdata::Stock
   SyncYieldCycles(1);
   context.ShowProgress("Uploading fundies to handheld...", 0, 0);
   SyncYieldCycles(1);
-  if (context.leaveHandheld != 0 || context.OpenOrCreateDatabase(name) != 0) return;
+  if (context.safety.leaveHandheld || context.OpenOrCreateDatabase(name) != 0) return;
   SyncPurgeAllRecs(context.openDatabase);
 
   std::uint8_t bytes[stockdata::kFundamentalsSize];
@@ -89,7 +89,7 @@ void UploadFundamentals(SyncContext& context, const char* name, stockdata::Stock
     if (SyncWriteRec(&record) != 0) {
       LogAddFormattedEntry(kActivityRecordWrite, 0, "Unable to write to fundies record %s",
                            entry.symbol.c_str());
-      context.failed = 1;
+      context.outcome.failed = true;
     }
   }
   if (const std::int32_t result = context.CloseDatabase(); result != 0) {

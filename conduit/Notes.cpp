@@ -259,9 +259,9 @@ void RetrieveNotes(SyncContext& context) {
   }
 
   std::vector<std::uint8_t> buffer(kReadBufferSize);
-  const bool everyRecord = context.noPcStockList != 0 || context.recovering != 0;
+  const bool everyRecord = context.noPcStockList || context.safety.recovering;
   // Recovering, an unchanged record holds what the PC wrote, which the notes files hold too.
-  const bool changedOnly = context.noPcStockList == 0 && context.recovering != 0;
+  const bool changedOnly = !context.noPcStockList && context.safety.recovering;
   // Made at the first record: a first HotSync brings a notes record for every stock.
   std::optional<stockdata::StockListIndex> stocks;
   for (;;) {
@@ -323,7 +323,7 @@ void UploadNotes(SyncContext& context, const char* name, StockList& list) {
   SyncYieldCycles(1);
   context.ShowProgress("Uploading notes to handheld...", 0, 0);
   SyncYieldCycles(1);
-  if (context.leaveHandheld != 0 || context.OpenOrCreateDatabase(name) != 0) return;
+  if (context.safety.leaveHandheld || context.OpenOrCreateDatabase(name) != 0) return;
   SyncPurgeAllRecs(context.openDatabase);
 
   for (const StockEntry& entry : list) {
@@ -339,13 +339,13 @@ void UploadNotes(SyncContext& context, const char* name, StockList& list) {
     if (SyncWriteRec(&record) != 0) {
       LogAddFormattedEntry(kActivityRecordWrite, 0, "Unable to write to notes for %s",
                            entry.symbol.c_str());
-      context.failed = 1;
+      context.outcome.failed = true;
     }
   }
   if (const std::int32_t result = context.CloseDatabase(); result != 0) {
     context.ReportWriteBackFailure(name, result);
   } else if (std::strcmp(name, "notes") == 0) {
-    context.rewrote |= kRewroteNotes;
+    context.safety.rewrote |= kRewroteNotes;
   }
 }
 

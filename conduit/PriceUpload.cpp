@@ -31,7 +31,7 @@ void UploadPriceHistory(SyncContext& context, const char* name, stockdata::Stock
                            : "Uploading weekly price history to handheld...",
                        0, 0);
   SyncYieldCycles(1);
-  if (context.leaveHandheld != 0 || context.OpenOrCreateDatabase(name) != 0) return;
+  if (context.safety.leaveHandheld || context.OpenOrCreateDatabase(name) != 0) return;
   SyncPurgeAllRecs(context.openDatabase);
   // Until the database is written back the handheld keeps the records under their old ids.
   std::vector<std::uint32_t> oldIds;
@@ -71,7 +71,7 @@ void UploadPriceHistory(SyncContext& context, const char* name, stockdata::Stock
       if (SyncWriteRec(&record) != 0) {
         LogAddFormattedEntry(kActivityRecordWrite, 0, "Unable to write to record %s",
                              entry.symbol.c_str());
-        context.failed = 1;
+        context.outcome.failed = true;
       } else {
         entry.recordId = record.recordId;
       }
@@ -85,7 +85,7 @@ void UploadPriceHistory(SyncContext& context, const char* name, stockdata::Stock
     for (int i = 0; i < list.Size(); ++i) list[i].recordId = oldIds[static_cast<std::size_t>(i)];
     context.ReportWriteBackFailure(name, result);
   } else if (daily) {
-    context.rewrote |= kRewroteDaily;
+    context.safety.rewrote |= kRewroteDaily;
   }
 }
 

@@ -347,7 +347,7 @@ void UpgradeOldStockList(SyncContext& context) {
                   0);
       return;
     }
-    context.upgraded = 1;
+    context.upgraded = true;
   }
   platform::FixedText<kUpgradeMessageSize> message;
   message.Format("Please delete '%s' as Pellor no longer needs this file", oldFile.c_str());
@@ -356,7 +356,7 @@ void UpgradeOldStockList(SyncContext& context) {
 
 void RetrieveStockList(SyncContext& context) {
   // The PC files could not be read, so nothing read here could be kept.
-  if (context.pcFilesUnreadable != 0) return;
+  if (context.safety.pcFilesUnreadable) return;
   context.ShowProgress("Retrieving stock list from handheld...", 0, 0);
   SyncYieldCycles(1);
   // Without the stock list the notes cannot find their stocks, and a rewrite of the handheld
@@ -380,8 +380,8 @@ void RetrieveStockList(SyncContext& context) {
     }
     StockListMerge lists(context);
     // After an upgrade or without a PC stock list every record is taken as it is.
-    const bool takeAll = context.upgraded != 0 || context.noPcStockList != 0;
-    const bool recovering = !takeAll && context.recovering != 0;
+    const bool takeAll = context.upgraded || context.noPcStockList;
+    const bool recovering = !takeAll && context.safety.recovering;
     for (;;) {
       record.category = kSyncAllCategories;
       const std::int32_t result = takeAll || recovering ? SyncReadNextRecInCategory(&record)

@@ -54,6 +54,40 @@ constexpr bool IsEndOfRecords(std::int32_t result) {
   return result == kSyncErrNoMoreRecords || result == kSyncErrNotFound;
 }
 
+// The settings of the downloads, read from the creator values at the start of the download step.
+struct SyncSettings {
+  stockdata::ProxySettings proxy;
+  stockdata::MarketHosts hosts;
+  // How long the downloads of one HotSync may take in all.
+  std::int32_t downloadSeconds = 0;
+};
+
+// What keeps a change from either side when a HotSync fails, is canceled or is killed (see
+// PcFiles.h).
+struct SafetyState {
+  // A PC file is there but could not be read: neither side is written.
+  bool pcFilesUnreadable = false;
+  // No database may be rewritten any more: the handheld could not be read, the PC files could
+  // not be saved, or a database could not be written back.
+  bool leaveHandheld = false;
+  // An earlier HotSync stopped while it rewrote the handheld, so the record ids of the PC files
+  // may be older than the handheld's: every record is read, and known by its symbol too.
+  bool recovering = false;
+  // The PC files could not be saved before the rewrite.
+  bool saveFailed = false;
+  // kRewroteDaily and kRewroteNotes: rewritten and written back in this HotSync.
+  std::uint8_t rewrote = 0;
+};
+
+// How the HotSync went, which OpenConduit answers.
+struct SyncOutcome {
+  // A step logged a failure: OpenConduit answers kHotSyncHadErrors.
+  bool failed = false;
+  // A step found the HotSync canceled and so left its work undone.
+  bool canceled = false;
+  DownloadReport downloads;
+};
+
 struct SyncContext {
   // Registers nothing itself: the caller has registered and passes the handle. Creates the
   // progress window unless withWindow is false (tests of single steps).
@@ -90,39 +124,22 @@ struct SyncContext {
   stockdata::StockList dailyList;
   stockdata::StockList weeklyList;
   WatchListNames watchLists = {};
-  stockdata::ProxySettings proxy;  // read with the hosts
-  stockdata::MarketHosts hosts;    // read at the start of the download step
-  // How long the downloads of one HotSync may take in all, read with the hosts.
-  std::int32_t downloadSeconds = 0;
-  DownloadReport downloads;
   platform::PathText cacheFolder;
   ui::WindowHandle progressWindow = nullptr;
-  std::uint8_t upgraded = 0;
+  // Set when daily.dat was upgraded to stocks.txt in this HotSync: every record is taken as the
+  // handheld holds it.
+  bool upgraded = false;
   // Set when the user's folder held no stocks.txt: the PC knows nothing of the handheld's stocks
   // and notes, so every record is read, not only the changed ones; otherwise the rewrite that
   // follows would drop from the handheld every stock and note that did not change there.
-  std::uint8_t noPcStockList = 0;
-
-  // What keeps a change from either side when a HotSync fails, is canceled or is killed (see
-  // PcFiles.h). Set when a PC file is there but could not be read: neither side is written.
-  std::uint8_t pcFilesUnreadable = 0;
-  // Set when no database may be rewritten any more: the handheld could not be read, the PC files
-  // could not be saved, or a database could not be written back.
-  std::uint8_t leaveHandheld = 0;
-  // Set when an earlier HotSync stopped while it rewrote the handheld, so the record ids of the
-  // PC files may be older than the handheld's: every record is read, and known by its symbol too.
-  std::uint8_t recovering = 0;
-  // Set when the PC files could not be saved before the rewrite.
-  std::uint8_t saveFailed = 0;
-  // kRewroteDaily and kRewroteNotes: rewritten and written back in this HotSync.
-  std::uint8_t rewrote = 0;
-  // Set when a step logged a failure; OpenConduit then answers kHotSyncHadErrors.
-  std::uint8_t failed = 0;
-  // Set when a step found the HotSync canceled and so left its work undone.
-  std::uint8_t canceled = 0;
+  bool noPcStockList = false;
   // Cleared once no step is left that looks at Cancel: a press then only hears that the
   // HotSync is finishing.
-  std::uint8_t cancelPointsLeft = 1;
+  bool cancelPointsLeft = true;
+
+  SyncSettings settings;
+  SafetyState safety;
+  SyncOutcome outcome;
 };
 
 }  // namespace dravolt

@@ -68,9 +68,9 @@ class DownloadsTest : public testing::ConduitSandbox {
   void PointAt(const std::string& host) {
     SyncContext& context = context_ ? Context() : MakeContext();
     context.cacheFolder.Assign(PathOf("PellorTemp/"));
-    context.hosts.quoteHost.Assign(host);
-    context.hosts.splitHost.Assign(host);
-    context.hosts.fundamentalsHost.Assign(host);
+    context.settings.hosts.quoteHost.Assign(host);
+    context.settings.hosts.splitHost.Assign(host);
+    context.settings.hosts.fundamentalsHost.Assign(host);
   }
 
   void AddStocks(const std::vector<std::string>& symbols) {
@@ -134,7 +134,7 @@ TEST_F(DownloadsTest, AFailingIndexLeavesTheStocksTheirDownloads) {
             (std::vector<std::string>{"^GSPC", "^GSPC", "^GSPC", "^GSPC", "^GSPC", "IBM"}));
   EXPECT_GT(BarsOf(Context().dailyList[0]), 600);
   EXPECT_EQ(Count(Log(), "Unable to download daily data for '^GSPC'"), 1) << Log();
-  const DownloadReport& report = Context().downloads;
+  const DownloadReport& report = Context().outcome.downloads;
   EXPECT_EQ(report.stocks, 1);
   EXPECT_EQ(report.updated, 1);
   ASSERT_EQ(report.notUpdated.size(), 1u);
@@ -182,8 +182,8 @@ TEST_F(DownloadsTest, UnknownSymbolsInARowDoNotStopTheDownloads) {
   EXPECT_EQ(Requested("splits"),
             (std::vector<std::string>{"BAD1", "BAD2", "BAD3", "BAD4", "MSFT"}));
   EXPECT_GT(BarsOf(Context().dailyList[4]), 600);
-  EXPECT_EQ(Context().downloads.updated, 1);
-  EXPECT_EQ(Context().downloads.notUpdated.size(), 4u);
+  EXPECT_EQ(Context().outcome.downloads.updated, 1);
+  EXPECT_EQ(Context().outcome.downloads.notUpdated.size(), 4u);
 }
 
 // Three stocks in a row that find the market out of reach end the asking: the stocks after them
@@ -199,7 +199,7 @@ TEST_F(DownloadsTest, ThreeStocksThatCannotReachTheMarketEndTheAsking) {
   EXPECT_EQ(BarsOf(Context().dailyList[7]), 0);
   // A stock whose table cannot be had counts as well as one whose splits cannot.
   EXPECT_EQ(Count(Log(), "Unable to download daily data for 'BAD5'"), 1) << Log();
-  const DownloadReport& report = Context().downloads;
+  const DownloadReport& report = Context().outcome.downloads;
   EXPECT_EQ(report.stocks, 8);
   EXPECT_EQ(report.updated, 2);
   ASSERT_EQ(report.notUpdated.size(), 6u);
