@@ -1,13 +1,10 @@
-// The run over every HotSync user: each user's stock list and preferences, and for every stock
-// the split history, the daily and weekly price history and, when the user wants them, the
-// CANSLIM fundamentals, all into the shared cache; its status line and run log; and the count of
-// failed runs that drives the retries.
+#include "accelerator/DownloadRun.h"
+
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <utility>
 
-#include "accelerator/AcceleratorDialog.h"
-#include "accelerator/AcceleratorTemplates.h"
 #include "platform/LocalTime.h"
 #include "platform/Path.h"
 #include "platform/StringFormat.h"
@@ -47,13 +44,17 @@ void AppendIndex(stockdata::StockList& list, std::uint16_t kind) {
 
 }  // namespace
 
-void AcceleratorDialog::ReadRunSettings() {
+DownloadRun::DownloadRun(const HotSyncServices& services, std::string cacheFolder,
+                         StatusSink& status)
+    : services_(services), cacheFolder_(std::move(cacheFolder)), status_(status) {}
+
+void DownloadRun::ReadRunSettings() {
   const stockdata::ConduitManagerValues values = services_.CreatorValues();
   proxy_ = stockdata::ReadProxySettings(values);
   hosts_ = stockdata::ReadMarketHosts(values);
 }
 
-void AcceleratorDialog::RunDownload() {
+void DownloadRun::Run() {
   ReadRunSettings();
   OpenRunLog();
   report_ = RunReport();
@@ -79,10 +80,9 @@ void AcceleratorDialog::RunDownload() {
   // No file of a stock of the run goes unless it was brought up to date: however old, it is all
   // that stock has.
   stockdata::PurgeCache(cacheFolder_, false, report_.keptCacheFiles);
-  ShowNextDownload();
 }
 
-bool AcceleratorDialog::DownloadUser(std::int32_t index) {
+bool DownloadRun::DownloadUser(std::int32_t index) {
   stockdata::Preferences prefs;
   stockdata::StockList daily;
   stockdata::StockList weekly;
@@ -164,7 +164,7 @@ bool AcceleratorDialog::DownloadUser(std::int32_t index) {
   return success;
 }
 
-void AcceleratorDialog::LogRunReport() {
+void DownloadRun::LogRunReport() {
   if (report_.notUpdated.empty()) return;
   LogStatus("%d of %d stocks were brought up to date.", report_.updated, report_.stocks);
   for (const auto& [symbol, reason] : report_.notUpdated) {
@@ -172,7 +172,7 @@ void AcceleratorDialog::LogRunReport() {
   }
 }
 
-void AcceleratorDialog::LogStatus(const char* format, ...) {
+void DownloadRun::LogStatus(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
   const std::string message = platform::StringVPrintf(format, arguments);
@@ -182,32 +182,31 @@ void AcceleratorDialog::LogStatus(const char* format, ...) {
   prefix.back() = ' ';
   platform::FixedText<kStatusSize> status;
   status.Format("%s%s", prefix.c_str(), message.c_str());
-  if (window_ != nullptr) ui::SetItemText(window_, kStatusText, status.view());
-  if (echo_ == ConsoleEcho::kWindowState) ui::PrintOutput(status.str() + "\n");
+  status_.ShowStatus(status.view());
 
   // The log carries the bare message, as it stands in the status line.
   const std::string_view logged =
       status.view().size() > prefix.size() ? status.view().substr(prefix.size()) : "";
   if (runLog_.IsOpen()) {
     WriteLog(std::string(logged) + "\n");
-  } else if (echo_ == ConsoleEcho::kRunLog) {
-    ui::PrintOutput(std::string(logged) + "\n");
+  } else {
+    status_.Logged(std::string(logged) + "\n");
   }
 }
 
-void AcceleratorDialog::WriteLog(std::string_view text) {
+void DownloadRun::WriteLog(std::string_view text) {
   runLog_.Write(text);
-  if (echo_ == ConsoleEcho::kRunLog) ui::PrintOutput(text);
+  status_.Logged(text);
 }
 
-void AcceleratorDialog::OpenRunLog() {
+void DownloadRun::OpenRunLog() {
   CloseRunLog();
   if (!runLog_.Open(cacheFolder_)) return;
   WriteLog(kBanner);
   WriteLog("Start download at " + TimeNow() + "\n");
 }
 
-void AcceleratorDialog::CloseRunLog() {
+void DownloadRun::CloseRunLog() {
   if (runLog_.IsOpen()) {
     WriteLog("\nEnd download at " + TimeNow());
     WriteLog(std::string(kBanner) + "\n");
