@@ -58,12 +58,12 @@ void BuildRecord(std::uint8_t (&out)[stockdata::kFundamentalsSize],
 
 }  // namespace
 
-bool ReadFundamentalsFile(SyncContext& context, stockdata::StockEntry& dailyEntry) {
-  if (context.IsCanceled()) return false;
-  const platform::PathText fileName =
-      stockdata::FundamentalsFileName(context.cacheFolder.view(), dailyEntry);
+bool ReadFundamentalsFile(std::string_view cacheFolder, SyncProgress& progress,
+                          stockdata::StockEntry& dailyEntry) {
+  if (progress.IsCanceled()) return false;
+  const platform::PathText fileName = stockdata::FundamentalsFileName(cacheFolder, dailyEntry);
   // Without a cache folder the name would point into whatever folder the process runs in.
-  if (context.cacheFolder.empty()) return true;
+  if (cacheFolder.empty()) return true;
   // No file, or no line in it: the stock keeps the block it has.
   stockdata::LoadFundamentalsFile(fileName.str(), dailyEntry.fundamentals);
   return true;

@@ -28,6 +28,11 @@ void SyncContext::ShowProgress(const char* text, int index, int total) {
   ui::SetProgressPosition(progressWindow, kProgressBar, index + 1);
 }
 
+void SyncContext::SetProgressRange(int count) {
+  if (progressWindow == nullptr) return;
+  ui::SetProgressRange(progressWindow, kProgressBar, 0, static_cast<std::uint16_t>(count));
+}
+
 bool SyncContext::IsCanceled() {
   if (!CancelPressed()) return false;
   LogAddEntry("Canceled by user", kActivityText, 0);

@@ -54,6 +54,19 @@ constexpr bool IsEndOfRecords(std::int32_t result) {
   return result == kSyncErrNoMoreRecords || result == kSyncErrNotFound;
 }
 
+// The progress window and its Cancel button, as a step sees them: what a step that gets only a
+// narrow view of the HotSync may still ask of it.
+class SyncProgress {
+ public:
+  virtual ~SyncProgress() = default;
+  // Status line, "%d of %d" counter (empty when total is 0) and bar position index + 1.
+  virtual void ShowProgress(const char* text, int index, int total) = 0;
+  // The bar's range, 0 to count.
+  virtual void SetProgressRange(int count) = 0;
+  // True once Cancel was pressed; logs "Canceled by user" each time it answers true.
+  virtual bool IsCanceled() = 0;
+};
+
 // The settings of the downloads, read from the creator values at the start of the download step.
 struct SyncSettings {
   stockdata::ProxySettings proxy;
@@ -88,7 +101,7 @@ struct SyncOutcome {
   DownloadReport downloads;
 };
 
-struct SyncContext {
+struct SyncContext final : SyncProgress {
   // Registers nothing itself: the caller has registered and passes the handle. Creates the
   // progress window unless withWindow is false (tests of single steps).
   SyncContext(void* progressCallback, const SyncProperties& properties, std::uint32_t conduitHandle,
@@ -97,10 +110,9 @@ struct SyncContext {
   SyncContext(const SyncContext&) = delete;
   SyncContext& operator=(const SyncContext&) = delete;
 
-  // Status line, "%d of %d" counter (empty when total is 0) and bar position index + 1.
-  void ShowProgress(const char* text, int index, int total);
-  // True once Cancel was pressed; logs "Canceled by user" each time it answers true.
-  bool IsCanceled();
+  void ShowProgress(const char* text, int index, int total) override;
+  void SetProgressRange(int count) override;
+  bool IsCanceled() override;
   // The same without the log entry.
   bool CancelPressed() const;
   // 0 with the database open (created when missing), else a Sync Manager code; 0x400C while

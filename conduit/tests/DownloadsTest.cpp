@@ -144,6 +144,42 @@ TEST_F(DownloadsTest, AFailingIndexLeavesTheStocksTheirDownloads) {
       "the quote host 127.0.0.1:" + std::to_string(market_->Port()) + " answered with status 404");
 }
 
+// The step through its view alone, with a progress of the test's own that cancels at the second
+// stock: the first is downloaded, nothing after it, and the report counts only what was done.
+TEST_F(DownloadsTest, TheStepAsksOnlyItsView) {
+  class Progress final : public SyncProgress {
+   public:
+    void ShowProgress(const char* text, int index, int total) override {
+      shown.push_back(std::string(text) + " " + std::to_string(index) + "/" +
+                      std::to_string(total));
+    }
+    void SetProgressRange(int count) override { range = count; }
+    bool IsCanceled() override { return shown.size() >= 2; }
+
+    std::vector<std::string> shown;
+    int range = -1;
+  };
+  StartMarket();
+  AddStocks({"IBM", "AAPL"});
+  stockdata::StockList daily = Context().dailyList;
+  stockdata::StockList weekly = Context().weeklyList;
+  SyncSettings settings = Context().settings;
+  DownloadReport report;
+  Progress progress;
+  DownloadAll(DownloadView{daily, weekly, settings, PathOf("PellorTemp/"), report, progress});
+  EXPECT_EQ(progress.range, 2);
+  EXPECT_EQ(progress.shown, (std::vector<std::string>{"Downloading data for 'IBM' 0/2",
+                                                      "Downloading data for 'AAPL' 1/2"}));
+  EXPECT_GT(BarsOf(daily[0]), 600);
+  EXPECT_EQ(BarsOf(daily[1]), 0);
+  EXPECT_EQ(report.stocks, 1);
+  EXPECT_EQ(report.updated, 1);
+  EXPECT_EQ(Requested("table-weekly"), (std::vector<std::string>{"^GSPC", "IBM"}));
+  // The HotSync's own lists and report were not touched.
+  EXPECT_EQ(BarsOf(Context().dailyList[0]), 0);
+  EXPECT_EQ(Context().outcome.downloads.stocks, 0);
+}
+
 TEST_F(DownloadsTest, AnEmptyListDownloadsOnlyTheIndex) {
   StartMarket();
   MakeContext(true);
