@@ -1,4 +1,4 @@
-#include "platform/tests/ChildProcess.h"
+#include "testsupport/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,6 +12,8 @@
 #include <iterator>
 #include <thread>
 
+#include "testsupport/TextLines.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -23,11 +25,6 @@ std::vector<char*> PointersTo(const std::vector<std::string>& texts) {
   for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
   pointers.push_back(nullptr);
   return pointers;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 int ExitStatusOf(int waitStatus) {
@@ -80,8 +77,8 @@ ProgramRun WaitProgram(pid_t pid, const std::string& outputPrefix, int timeoutMs
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  run.out = ReadAll(outputPrefix + ".out");
-  run.err = ReadAll(outputPrefix + ".err");
+  run.out = FileBytes(outputPrefix + ".out");
+  run.err = FileBytes(outputPrefix + ".err");
   return run;
 }
 

@@ -1,11 +1,19 @@
-// Reading texts in tests: the lines of a file's text and the places a part stands in it.
+// Reading texts in tests: a file's bytes, the lines of a text and the places a part stands in it.
 #pragma once
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace testsupport {
+
+// Every byte of the file; empty when it cannot be read.
+inline std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // The lines of the text, split at each `end` (CR LF by default, as the PC files end their lines).
 inline std::vector<std::string> Lines(const std::string& text, const char* end = "\r\n") {

@@ -1,4 +1,4 @@
-#include "stockdata/tests/SquidProxy.h"
+#include "testsupport/SquidProxy.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -24,7 +24,8 @@
 #include <vector>
 
 #include "platform/Socket.h"
-#include "platform/tests/RealTime.h"
+#include "testsupport/RealTime.h"
+#include "testsupport/TextLines.h"
 
 namespace testsupport {
 
@@ -36,11 +37,6 @@ constexpr std::chrono::milliseconds kPollStep{20};
 constexpr int kGuardianFd = 3;
 
 std::atomic<int> instances{0};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The last lines of a log, for a failure message.
 std::string LastLines(const std::string& text, std::size_t count) {
@@ -221,15 +217,15 @@ void SquidProxy::Launch(const std::string& program) {
   }
   throw std::runtime_error("squid did not start (" + program + " -N -f " + folder_ +
                            "/squid.conf); its output:\n" +
-                           LastLines(ReadAll(folder_ + "/squid.out"), 10) + "\ncache.log:\n" +
+                           LastLines(FileBytes(folder_ + "/squid.out"), 10) + "\ncache.log:\n" +
                            LastLines(CacheLog(), 15));
 }
 
 SquidProxy::~SquidProxy() { Stop(); }
 
-std::string SquidProxy::CacheLog() const { return ReadAll(folder_ + "/cache.log"); }
+std::string SquidProxy::CacheLog() const { return FileBytes(folder_ + "/cache.log"); }
 
-std::string SquidProxy::AccessLog() const { return ReadAll(folder_ + "/access.log"); }
+std::string SquidProxy::AccessLog() const { return FileBytes(folder_ + "/access.log"); }
 
 bool SquidProxy::Start(const std::string& program, std::uint16_t port) {
   const std::string config = folder_ + "/squid.conf";
