@@ -160,7 +160,8 @@ void AcceleratorDialog::DownloadAndExit() {
   for (std::int32_t run = 1; run <= kRetryRuns; ++run) {
     RunDownload();
     if (run_.RetryCount() == 0) break;
-    // The window does not answer meanwhile, as designed: the waits block its thread.
+    // The waits block the window's thread, so the window does not answer meanwhile: started to
+    // download and end, it is there to show its status line, not to be used.
     if (run < kRetryRuns)
       platform::CurrentClock().Sleep(std::chrono::milliseconds(kScheduleTickMs));
   }

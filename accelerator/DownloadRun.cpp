@@ -24,8 +24,8 @@ namespace {
 constexpr char kIndexSymbol[] = "^GSPC";
 constexpr char kBanner[] = "**********************************************\n";
 constexpr std::size_t kUserNameSize = 64;
-// The Install Aide is asked with the buffers it was designed for, whatever the platform's own
-// path limit.
+// The Install Aide is asked with the buffer sizes of its published entry points, whatever the
+// platform's own path limit: its answers are cut to them for every caller alike.
 constexpr std::size_t kUserDirectorySize = 260;
 constexpr std::size_t kStatusSize = 260;  // 259 characters and a terminator
 

@@ -42,8 +42,8 @@ void RefuseUnreadable(SyncContext& context, const std::string& path, bool damage
   context.weeklyList.RemoveAll();
 }
 
-// stocks.txt and then the notes files, with the designed messages; true when every file was
-// written.
+// stocks.txt and then the notes files, each failure with its message in the HotSync log; true
+// when every file was written.
 bool WriteStockList(SyncContext& context) {
   platform::TextWriter backup;
   if (!backup.Create(platform::JoinPath(context.UserFolder(), "stocks.txt").str())) {

@@ -25,7 +25,9 @@ using platform::S_OK;
 constexpr std::size_t kLongestTargetName = [] {
   std::size_t longest = 0;
   for (const InstalledFile& file : kFileList) {
-    if (file.targetName != nullptr) longest = std::max(longest, std::strlen(file.targetName));
+    if (file.targetName != nullptr) {
+      longest = std::max(longest, std::string_view(file.targetName).size());
+    }
   }
   return longest;
 }();
@@ -131,7 +133,7 @@ bool MayReplaceFilesOfOthers(const SetupState& state) {
          ui::kIdYes;
 }
 
-// The designed create step with its message, for a target in that folder.
+// The install folder made, for a target in it, with the message the user sees when it cannot be.
 HRESULT CreateInstallFolder(const SetupState& state, const std::string& folder) {
   HRESULT created = folder.size() + kLongestTargetName > kLongestInstalledPath
                         ? HresultFromErrno(ENAMETOOLONG)
@@ -210,7 +212,7 @@ bool CheckSourceFiles(const SetupState& state) {
 }
 
 HRESULT CopyFiles(const SetupState& state) {
-  // The designed refusals of a folder that is not a full path come from the copy below.
+  // A folder that is not a full path is refused by the copy below, with its messages.
   const bool fullPath = platform::IsAbsolutePath(state.installDir);
   if (fullPath) {
     if (const HRESULT refused = CheckInstallFolder(state); platform::Failed(refused))

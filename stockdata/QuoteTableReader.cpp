@@ -29,12 +29,11 @@ std::string_view LineStart(const char* line, const char* end, std::size_t limit)
 }  // namespace
 
 void QuoteTableReader::Get(const char* url) {
-  cursor = nullptr;
   seeked_ = false;
   tableFound_ = false;
   firstDataLine_ = nullptr;
   newestDate = static_cast<PackedDate>(newestDate & kAllButYear);
-  HttpClient::Get(url);
+  PageReader::Get(url);
 }
 
 void QuoteTableReader::SeekData() {

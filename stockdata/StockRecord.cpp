@@ -1,5 +1,6 @@
 #include "stockdata/StockRecord.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ByteOrder.h"
@@ -113,8 +114,10 @@ void WriteStockRecord(const StockRecordHeader& header, std::span<const PriceBar>
   WriteBigEndian16(out + record::kBarCountOffset, header.barCount);
   WriteBigEndian32(out + record::kVolumeMaxOffset, header.volumeMax);
   WriteBigEndian32(out + record::kVolumeMinOffset, header.volumeMin);
-  std::memcpy(out + record::kSymbolOffset, header.symbol.data(),
-              header.symbol.size() < kSymbolSize ? header.symbol.size() : kSymbolSize);
+  // The field is zero after the symbol, or the symbol fills it.
+  std::copy_n(header.symbol.data(),
+              header.symbol.size() < kSymbolSize ? header.symbol.size() : kSymbolSize,
+              out + record::kSymbolOffset);
   WriteBigEndian32(out + record::kSettingAOffset, header.settingA);
   WriteBigEndian32(out + record::kSettingBOffset, header.settingB);
   WriteBigEndian32(out + record::kSettingCOffset, header.settingC);

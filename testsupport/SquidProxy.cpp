@@ -144,7 +144,7 @@ std::string SquidProxy::FindProgram() {
   folders.insert(folders.end(), {"/usr/sbin", "/usr/local/sbin", "/sbin"});
   for (const std::string& folder : folders) {
     if (folder.empty()) continue;
-    const std::string candidate = folder + "/squid";
+    std::string candidate = folder + "/squid";
     if (IsExecutable(candidate)) return candidate;
   }
   return {};

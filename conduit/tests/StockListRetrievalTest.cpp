@@ -239,7 +239,7 @@ struct ExpectedStock {
   bool deleted = false;
 };
 
-// The designed rule, one new stock after the other: each goes before the first symbol that
+// The rule of InsertStock, one new stock after the other: each goes before the first symbol that
 // sorts after it without regard to letter case, else at the end.
 void InsertOneByOne(std::vector<ExpectedStock>& list, const std::vector<ExpectedStock>& added) {
   for (const ExpectedStock& stock : added) {

@@ -415,6 +415,7 @@ TEST_F(HandheldChartTest, AllDrawsEveryStockBesideAnIndex) {
            "<img src=\"IBM.png\" width=\"300\" height=\"200\" alt=\"IBM daily chart\">",
            "<tr><td>A/B&lt;<br>watch list Main</td>",
            "<a href=\"A%252FB%253C.png\"><img src=\"A%252FB%253C.png\"",
+           // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line of the page in two
            "<tr><td>MSFT<br>watch list Main</td><td>no bars</td><td>not drawn: the record holds "
            "no bars yet",
        }) {

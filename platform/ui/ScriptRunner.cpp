@@ -76,7 +76,7 @@ SnapshotRun& TheSnapshotRun() {
   return *run;
 }
 
-void TakeSnapshot(WindowHandle window, std::string name, std::uint64_t serial) {
+void TakeSnapshot(WindowHandle window, const std::string& name, std::uint64_t serial) {
   std::string error;
   presenter::WriteSnapshot(window, name, error);
   Lock lock = LockModel();
