@@ -111,7 +111,7 @@ done
 # ---- the price cache -----------------------------------------------------------------------
 
 # A cache file holds the data lines of the service's table, newest first, with CR LF: the real
-# tables cut to what the designed query asks for (2.5 years of days, 4 years of weeks back from
+# tables cut to what the price query asks for (2.5 years of days, 4 years of weeks back from
 # their newest line; the short tables are whole).
 real=testdata/real
 tables=$world/tables

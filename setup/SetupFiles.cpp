@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileCopy.h"
 #include "platform/Path.h"
 #include "setup/FolderOwnership.h"
 #include "setup/InstallManifest.h"
@@ -24,7 +25,9 @@ using platform::S_OK;
 constexpr std::size_t kLongestTargetName = [] {
   std::size_t longest = 0;
   for (const InstalledFile& file : kFileList) {
-    if (file.targetName != nullptr) longest = std::max(longest, std::strlen(file.targetName));
+    if (file.targetName != nullptr) {
+      longest = std::max(longest, std::string_view(file.targetName).size());
+    }
   }
   return longest;
 }();
@@ -53,32 +56,13 @@ bool CopyFileBytes(const std::string& source, const std::string& target, bool fr
     ::close(input);
     return false;
   }
-  bool copied = true;
   size = 0;
-  char buffer[64 * 1024];
-  while (copied) {
-    const ssize_t got = ::read(input, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      copied = false;
-      break;
-    }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(output, buffer + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        if (put == 0) errno = EIO;
-        copied = false;
-        break;
-      }
-      done += put;
-    }
-    if (copied) {
-      digest.Add(buffer, static_cast<std::size_t>(got));
-      size += static_cast<std::uint64_t>(got);
-    }
-  }
+  bool copied = platform::ReadBlocks(input, [&](const char* data, std::size_t got) {
+    if (!platform::WriteWhole(output, data, got)) return false;
+    digest.Add(data, got);
+    size += got;
+    return true;
+  });
   copied = copied && ::fchmod(output, status.st_mode & 0755) == 0;
   if (!copied) error = errno;
   if (::close(output) != 0 && copied) {
@@ -149,7 +133,7 @@ bool MayReplaceFilesOfOthers(const SetupState& state) {
          ui::kIdYes;
 }
 
-// The designed create step with its message, for a target in that folder.
+// The install folder made, for a target in it, with the message the user sees when it cannot be.
 HRESULT CreateInstallFolder(const SetupState& state, const std::string& folder) {
   HRESULT created = folder.size() + kLongestTargetName > kLongestInstalledPath
                         ? HresultFromErrno(ENAMETOOLONG)
@@ -228,7 +212,7 @@ bool CheckSourceFiles(const SetupState& state) {
 }
 
 HRESULT CopyFiles(const SetupState& state) {
-  // The designed refusals of a folder that is not a full path come from the copy below.
+  // A folder that is not a full path is refused by the copy below, with its messages.
   const bool fullPath = platform::IsAbsolutePath(state.installDir);
   if (fullPath) {
     if (const HRESULT refused = CheckInstallFolder(state); platform::Failed(refused))

@@ -138,7 +138,8 @@ bool GrowArray<T>::InsertAt(std::int32_t index, std::int32_t count, const T& val
   if (std::int64_t{index} + count > INT32_MAX || std::int64_t{size_} + count > INT32_MAX) {
     return false;
   }
-  const T copy(value);  // value may live inside this array
+  // value may live inside this array, which the growth below moves: it must be copied first.
+  const T copy(value);  // NOLINT(performance-unnecessary-copy-initialization)
   const std::int32_t oldSize = size_;
   if (index < oldSize) {
     if (!SetSize(oldSize + count)) return false;

@@ -29,9 +29,9 @@ inline constexpr std::int32_t kHttpErrorProtocol = 6;  // ":/" not followed by a
 inline constexpr std::int32_t kHttpErrorHostName = 7;  // no host, or it does not resolve
 inline constexpr std::int32_t kHttpErrorPort = 8;
 
-// What kind of trouble a failed request met, beside the designed errorKind: whether the market
-// could not be reached at all (no name, no connection, no answer in time, a reset) or answered
-// something that is not a whole answer.
+// What kind of trouble a failed request met, beside errorKind (whose kinds the log lines name):
+// whether the market could not be reached at all (no name, no connection, no answer in time, a
+// reset) or answered something that is not a whole answer.
 enum class HttpTrouble {
   kNone,
   kBadUrl,        // the URL could not be used

@@ -14,7 +14,6 @@ constexpr PackedDate kAllButYear = 0x01FF;  // bits 8-0: month and day stay as t
 constexpr std::string_view kTableHeaderStart = "Date,";
 constexpr std::size_t kDateReadLimit = 63;
 constexpr std::size_t kCloseReadLimit = 127;
-constexpr int kCloseField = 5;
 
 // The first `limit` characters of the line at `line`, up to its line end (or the NUL NextLine
 // left there) and never past the response.
@@ -30,12 +29,11 @@ std::string_view LineStart(const char* line, const char* end, std::size_t limit)
 }  // namespace
 
 void QuoteTableReader::Get(const char* url) {
-  cursor = nullptr;
   seeked_ = false;
   tableFound_ = false;
   firstDataLine_ = nullptr;
   newestDate = static_cast<PackedDate>(newestDate & kAllButYear);
-  HttpClient::Get(url);
+  PageReader::Get(url);
 }
 
 void QuoteTableReader::SeekData() {

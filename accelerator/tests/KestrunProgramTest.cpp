@@ -294,8 +294,8 @@ TEST_F(KestrunProgramTest, WithoutAnInstallationItSaysSoAndEnds) {
   EXPECT_EQ(run.out, "");
 }
 
-// --help and --version answer at once, whatever the installation; anything else is the
-// designed command line.
+// --help and --version answer at once, whatever the installation; anything else is Kestrun's own
+// command line (/DownloadAndExit or nothing).
 TEST_F(KestrunProgramTest, HelpAndVersionAnswerOnStandardOutput) {
   ASSERT_EQ(mkdir(PathOf("nobody").c_str(), 0755), 0);
   const std::vector<std::string> environment =

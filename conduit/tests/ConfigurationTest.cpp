@@ -11,8 +11,8 @@
 #include "conduit/tests/DravoltInstallation.h"
 #include "palm/Conduit.h"
 #include "platform/ByteOrder.h"
-#include "platform/tests/ScopedEnvironment.h"
 #include "platform/ui/Driver.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ class ConfigurationTest : public DravoltInstallation {
   ProgramRun Configure(const std::string& script) {
     WriteFile("configure.txt", "wait-dialog 101\n" + script);
     extraEnvironment_ = {"PELLOR_UI_SCRIPT=" + PathOf("configure.txt"), "PELLOR_UI=headless"};
-    const ProgramRun run = Run({PathOf("H/hotsync"), "configure", "Alice", "QVMZ"});
+    ProgramRun run = Run({PathOf("H/hotsync"), "configure", "Alice", "QVMZ"});
     extraEnvironment_.clear();
     EXPECT_EQ(run.status, 0) << Describe(run);
     return run;

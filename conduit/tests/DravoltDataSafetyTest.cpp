@@ -20,8 +20,8 @@
 
 #include "conduit/tests/DravoltInstallation.h"
 #include "palm/pdb/PdbFile.h"
-#include "platform/tests/ChildProcess.h"
-#include "platform/tests/Immutable.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/Immutable.h"
 
 namespace {
 
@@ -57,9 +57,8 @@ class DravoltDataSafetyTest : public DravoltInstallation {
   // A HotSync whatever its outcome; one that hangs is stopped after 30 s and fails the test.
   ProgramRun TrySync() {
     const std::vector<std::string> environment = Environment();
-    const ProgramRun run =
-        testsupport::RunProgram({PathOf("H/hotsync"), "sync", "Alice"}, &environment,
-                                PathOf("try-" + std::to_string(++tries_)), 30000);
+    ProgramRun run = testsupport::RunProgram({PathOf("H/hotsync"), "sync", "Alice"}, &environment,
+                                             PathOf("try-" + std::to_string(++tries_)), 30000);
     EXPECT_NE(run.status, -1) << "the HotSync hung";
     return run;
   }

@@ -75,7 +75,7 @@ class PriceUploadTest : public testing::ConduitSandbox {
     ASSERT_TRUE(stockdata::AppendStock(Context().dailyList, &Context().weeklyList, daily, weekly));
   }
 
-  void PutOldRecords(const std::string& name, std::vector<std::uint32_t> ids) {
+  void PutOldRecords(const std::string& name, const std::vector<std::uint32_t>& ids) {
     palm::PdbDatabase database = NewDatabase(name);
     for (const std::uint32_t id : ids) {
       palm::PdbRecord record;

@@ -195,7 +195,8 @@ std::vector<uint8_t> SerializePdb(const PdbDatabase& database) {
   std::vector<uint8_t> out(total, 0);
   uint8_t* data = out.data();
 
-  std::memcpy(data, database.name.data(), std::min(database.name.size(), kDatabaseNameSize - 1));
+  // The name field is zero after the name: at most 31 characters and a terminator.
+  std::copy_n(database.name.data(), std::min(database.name.size(), kDatabaseNameSize - 1), data);
   WriteBigEndian16(data + kAttributesAt, database.attributes);
   WriteBigEndian16(data + kVersionAt, database.version);
   WriteBigEndian32(data + kCreationTimeAt, database.creationTime);

@@ -34,6 +34,8 @@ struct UserSyncType {
   std::optional<int32_t> nextType;  // chosen for the next HotSync only
 };
 
+class StoreReader;
+
 class Store {
  public:
   // Reads the store of the installation. A store edited into nonsense gives false and a
@@ -71,6 +73,8 @@ class Store {
   const std::string& HotSyncDir() const { return hotSyncDir_; }
 
  private:
+  friend class StoreReader;  // Load's reading of each statement
+
   std::string hotSyncDir_;
   std::vector<std::string> registered_;
   std::map<std::string, std::map<std::string, CreatorValue>, std::less<>> values_;

@@ -20,6 +20,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "palm/store/Installation.h"
 #include "palm/store/Store.h"
@@ -85,6 +88,134 @@ std::string StorePath(std::string_view hotSyncDir) {
   return platform::WithTrailingSeparator(hotSyncDir) + kStoreFileName;
 }
 
+// The statements of the store file read into the store being loaded, one line at a time; each
+// answers false with the problem of its line.
+class StoreReader {
+ public:
+  explicit StoreReader(Store& store) : store_(store) {}
+
+  bool Statement(const std::vector<platform::Word>& words, std::string& problem) {
+    if (words[0].quoted) return Fail("a statement starts with an unquoted keyword", problem);
+    const std::string& keyword = words[0].text;
+    if (keyword == "user") return User(words, problem);
+    if (keyword == "register") return Registration(words, problem);
+    if (keyword == "string" || keyword == "dword") return Value(words, problem);
+    if (keyword == "sync") return Sync(words, problem);
+    if (keyword == "setting") return Setting(words, problem);
+    return Fail("unknown statement '" + keyword + "'", problem);
+  }
+
+ private:
+  static bool Fail(std::string text, std::string& problem) {
+    problem = std::move(text);
+    return false;
+  }
+
+  static bool Expect(const std::vector<platform::Word>& words, std::size_t count, const char* form,
+                     std::string& problem) {
+    if (words.size() == count) return true;
+    return Fail("'" + words[0].text + "' takes the form: " + form, problem);
+  }
+
+  static bool CreatorAt(const std::vector<platform::Word>& words, std::size_t index,
+                        std::string& problem) {
+    if (IsValidCreator(words[index].text)) return true;
+    return Fail("'" + words[index].text + "' is not a creator (four printable characters)",
+                problem);
+  }
+
+  bool User(const std::vector<platform::Word>& words, std::string& problem) {
+    if (!Expect(words, 2, "user NAME", problem)) return false;
+    const std::string& name = words[1].text;
+    if (!IsValidUserName(name)) return Fail("'" + name + "' is not a valid user name", problem);
+    if (store_.HasUser(name)) return Fail("user '" + name + "' is given twice", problem);
+    store_.users_.push_back(name);
+    return true;
+  }
+
+  bool Registration(const std::vector<platform::Word>& words, std::string& problem) {
+    if (!Expect(words, 2, "register CREATOR", problem) || !CreatorAt(words, 1, problem)) {
+      return false;
+    }
+    if (store_.IsRegistered(words[1].text)) {
+      return Fail("creator '" + words[1].text + "' is registered twice", problem);
+    }
+    store_.registered_.push_back(words[1].text);
+    return true;
+  }
+
+  bool Value(const std::vector<platform::Word>& words, std::string& problem) {
+    const bool isDword = words[0].text == "dword";
+    if (!Expect(words, 4, isDword ? "dword CREATOR NAME NUMBER" : "string CREATOR NAME TEXT",
+                problem) ||
+        !CreatorAt(words, 1, problem)) {
+      return false;
+    }
+    if (store_.FindValue(words[1].text, words[2].text) != nullptr) {
+      return Fail("value '" + words[2].text + "' of '" + words[1].text + "' is given twice",
+                  problem);
+    }
+    if (!isDword) {
+      store_.SetString(words[1].text, words[2].text, words[3].text);
+      return true;
+    }
+    uint32_t number = 0;
+    if (!ParseNumber(words[3], number)) {
+      return Fail("'" + words[3].text + "' is not a 32-bit unsigned decimal number", problem);
+    }
+    store_.SetDword(words[1].text, words[2].text, number);
+    return true;
+  }
+
+  bool Sync(const std::vector<platform::Word>& words, std::string& problem) {
+    static constexpr const char* kForm = "sync USER CREATOR default TYPE [next TYPE]";
+    const std::string wrongForm = std::string("'sync' takes the form: ") + kForm;
+    if (words.size() != 5 && words.size() != 7) return Fail(wrongForm, problem);
+    if (!IsValidUserName(words[1].text)) {
+      return Fail("'" + words[1].text + "' is not a valid user name", problem);
+    }
+    if (!CreatorAt(words, 2, problem)) return false;
+    UserSyncType choice;
+    if (words[3].quoted || words[3].text != "default" ||
+        !ParseNumber(words[4], choice.defaultType)) {
+      return Fail(wrongForm, problem);
+    }
+    if (words.size() == 7) {
+      int32_t next = 0;
+      if (words[5].quoted || words[5].text != "next" || !ParseNumber(words[6], next)) {
+        return Fail(wrongForm, problem);
+      }
+      choice.nextType = next;
+    }
+    const std::string key = StoreSyncKey(words[1].text, words[2].text);
+    if (store_.syncChoices_.count(key) != 0) {
+      return Fail(
+          "the sync type of '" + words[1].text + "' for '" + words[2].text + "' is given twice",
+          problem);
+    }
+    store_.syncChoices_[key] = choice;
+    return true;
+  }
+
+  bool Setting(const std::vector<platform::Word>& words, std::string& problem) {
+    if (!Expect(words, 3, "setting NAME VALUE", problem)) return false;
+    if (words[1].text != kLinkTimeoutSetting) {
+      return Fail("unknown setting '" + words[1].text + "'", problem);
+    }
+    if (store_.settings_.count(words[1].text) != 0) {
+      return Fail("setting '" + words[1].text + "' is given twice", problem);
+    }
+    uint32_t milliseconds = 0;
+    if (!ParseNumber(words[2], milliseconds)) {
+      return Fail("'" + words[2].text + "' is not a number of milliseconds", problem);
+    }
+    store_.settings_[words[1].text] = words[2].text;
+    return true;
+  }
+
+  Store& store_;
+};
+
 bool Store::Load(std::string_view hotSyncDir, Store& store, std::string& error) {
   const std::string path = StorePath(hotSyncDir);
   std::string bytes;
@@ -92,9 +223,9 @@ bool Store::Load(std::string_view hotSyncDir, Store& store, std::string& error) 
 
   Store loaded;
   loaded.hotSyncDir_ = std::string(hotSyncDir);
+  StoreReader reader(loaded);
   std::size_t lineNumber = 0;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
+  for (std::size_t start = 0; start < bytes.size();) {
     std::size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
     std::string_view line(bytes.data() + start, end - start);
@@ -102,89 +233,13 @@ bool Store::Load(std::string_view hotSyncDir, Store& store, std::string& error) 
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
-    auto fail = [&](const std::string& problem) {
-      error = path + ":" + std::to_string(lineNumber) + ": " + problem;
-      return false;
-    };
     std::vector<platform::Word> words;
     std::string problem;
-    if (!platform::SplitWords(line, platform::Comments::kWholeLine, words, problem))
-      return fail(problem);
-    if (words.empty()) continue;  // a blank line or a comment
-    if (words[0].quoted) return fail("a statement starts with an unquoted keyword");
-
-    const std::string& keyword = words[0].text;
-    auto expect = [&](std::size_t count, const char* form) {
-      if (words.size() == count) return true;
-      fail(std::string("'") + keyword + "' takes the form: " + form);
+    const bool read = platform::SplitWords(line, platform::Comments::kWholeLine, words, problem) &&
+                      (words.empty() || reader.Statement(words, problem));
+    if (!read) {
+      error = path + ":" + std::to_string(lineNumber) + ": " + problem;
       return false;
-    };
-    auto creatorAt = [&](std::size_t index) {
-      if (IsValidCreator(words[index].text)) return true;
-      fail("'" + words[index].text + "' is not a creator (four printable characters)");
-      return false;
-    };
-
-    if (keyword == "user") {
-      if (!expect(2, "user NAME")) return false;
-      const std::string& name = words[1].text;
-      if (!IsValidUserName(name)) return fail("'" + name + "' is not a valid user name");
-      if (loaded.HasUser(name)) return fail("user '" + name + "' is given twice");
-      loaded.users_.push_back(name);
-    } else if (keyword == "register") {
-      if (!expect(2, "register CREATOR") || !creatorAt(1)) return false;
-      if (loaded.IsRegistered(words[1].text))
-        return fail("creator '" + words[1].text + "' is registered twice");
-      loaded.registered_.push_back(words[1].text);
-    } else if (keyword == "string" || keyword == "dword") {
-      const bool isDword = keyword == "dword";
-      if (!expect(4, isDword ? "dword CREATOR NAME NUMBER" : "string CREATOR NAME TEXT") ||
-          !creatorAt(1))
-        return false;
-      if (loaded.FindValue(words[1].text, words[2].text) != nullptr)
-        return fail("value '" + words[2].text + "' of '" + words[1].text + "' is given twice");
-      if (isDword) {
-        uint32_t number = 0;
-        if (!ParseNumber(words[3], number))
-          return fail("'" + words[3].text + "' is not a 32-bit unsigned decimal number");
-        loaded.SetDword(words[1].text, words[2].text, number);
-      } else {
-        loaded.SetString(words[1].text, words[2].text, words[3].text);
-      }
-    } else if (keyword == "sync") {
-      static constexpr const char* kForm = "sync USER CREATOR default TYPE [next TYPE]";
-      if (words.size() != 5 && words.size() != 7)
-        return fail(std::string("'sync' takes the form: ") + kForm);
-      if (!IsValidUserName(words[1].text))
-        return fail("'" + words[1].text + "' is not a valid user name");
-      if (!creatorAt(2)) return false;
-      UserSyncType choice;
-      if (words[3].quoted || words[3].text != "default" ||
-          !ParseNumber(words[4], choice.defaultType))
-        return fail(std::string("'sync' takes the form: ") + kForm);
-      if (words.size() == 7) {
-        int32_t next = 0;
-        if (words[5].quoted || words[5].text != "next" || !ParseNumber(words[6], next))
-          return fail(std::string("'sync' takes the form: ") + kForm);
-        choice.nextType = next;
-      }
-      const std::string key = StoreSyncKey(words[1].text, words[2].text);
-      if (loaded.syncChoices_.count(key) != 0)
-        return fail("the sync type of '" + words[1].text + "' for '" + words[2].text +
-                    "' is given twice");
-      loaded.syncChoices_[key] = choice;
-    } else if (keyword == "setting") {
-      if (!expect(3, "setting NAME VALUE")) return false;
-      if (words[1].text != kLinkTimeoutSetting)
-        return fail("unknown setting '" + words[1].text + "'");
-      if (loaded.settings_.count(words[1].text) != 0)
-        return fail("setting '" + words[1].text + "' is given twice");
-      uint32_t milliseconds = 0;
-      if (!ParseNumber(words[2], milliseconds))
-        return fail("'" + words[2].text + "' is not a number of milliseconds");
-      loaded.settings_[words[1].text] = words[2].text;
-    } else {
-      return fail("unknown statement '" + keyword + "'");
     }
   }
   store = std::move(loaded);

@@ -125,7 +125,7 @@ bool Exists(const std::string& path) {
 // both share one name space, as on the handheld. Empty when neither file is there.
 std::string DatabasePath(const std::string& name) {
   for (const char* suffix : {".pdb", ".prc"}) {
-    const std::string path = session.folder + name + suffix;
+    std::string path = session.folder + name + suffix;
     if (Exists(path)) return path;
   }
   return {};

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "platform/ui/Console.h"
+#include "platform/ui/Presenter.h"
+#include "platform/ui/Snapshot.h"
 #include "platform/ui/WindowModel.h"
-#include "platform/ui/wx/Presenter.h"
-#include "platform/ui/wx/Snapshot.h"
 
 namespace ui::detail {
 
@@ -76,7 +76,7 @@ SnapshotRun& TheSnapshotRun() {
   return *run;
 }
 
-void TakeSnapshot(WindowHandle window, std::string name, std::uint64_t serial) {
+void TakeSnapshot(WindowHandle window, const std::string& name, std::uint64_t serial) {
   std::string error;
   presenter::WriteSnapshot(window, name, error);
   Lock lock = LockModel();

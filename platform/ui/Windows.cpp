@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/ui/Console.h"
+#include "platform/ui/Presenter.h"
 #include "platform/ui/WindowModel.h"
-#include "platform/ui/wx/Presenter.h"
 
 namespace ui {
 
@@ -41,7 +41,9 @@ WindowHandle CreateFromTemplate(const DialogTemplate& dialog, WindowHandle paren
   if (parent != nullptr && model.Find(parent) == nullptr) return nullptr;
 
   auto window = std::make_unique<WindowState>();
-  window->handle = reinterpret_cast<WindowHandle>(++model.lastHandle);
+  // A handle is a number that no window had before, never an address a caller could follow.
+  window->handle =
+      reinterpret_cast<WindowHandle>(++model.lastHandle);  // NOLINT(performance-no-int-to-ptr)
   window->dialogId = dialog.id;
   window->caption = dialog.caption;
   window->style = dialog.style;

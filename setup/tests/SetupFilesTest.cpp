@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/tests/Immutable.h"
 #include "setup/tests/SetupInstallation.h"
+#include "testsupport/Immutable.h"
 
 namespace setup::testing {
 namespace {
@@ -21,7 +21,7 @@ std::string Hex(platform::HRESULT code) {
 }
 
 std::string CreateFolderMessage(const std::string& folder, platform::HRESULT code) {
-  // Formatted into 324 bytes, as designed: a long folder cuts the end.
+  // Formatted into the message's buffer of 324 bytes: a long folder cuts the end.
   return ("Could not create install directory '" + folder +
           "'\nMake sure you have sufficient provilge to create this directory.  Note that it "
           "must be an absolute path.\n\nError: " +
@@ -291,7 +291,7 @@ TEST_F(SetupFilesTest, AFolderSomeoneElseCanChangeOrTheManagersIsRefused) {
   if (!other) GTEST_SKIP() << "the cases of another account's folders: " << kNoOtherAccount;
 }
 
-// Folders the install cannot use give the designed messages, and nothing else is touched: not a
+// Folders the install cannot use give their messages, and nothing else is touched: not a
 // same-named folder beside the working directory, not a file of the user's.
 TEST_F(SetupFilesTest, UnusableFoldersGiveTheirMessagesAndTouchNothingElse) {
   WriteFile("afile", "not a folder");

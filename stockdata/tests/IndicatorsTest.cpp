@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -128,7 +129,8 @@ TEST(ComputeIndicatorsTest, AveragesMatchAPlainComputation) {
       EXPECT_EQ(bar.volumeAverage, ReferenceAverage(bars, i, c.shortWindow, true))
           << c.bars << " bar " << i;
       const double upDown = ReferenceUpDown(bars, i, c.shortWindow);
-      const int strength = maxUpDown == 0 ? 0 : static_cast<int>(upDown / maxUpDown * 255 + 0.5);
+      const int strength =
+          maxUpDown == 0 ? 0 : static_cast<int>(std::lround(upDown / maxUpDown * 255));
       EXPECT_EQ(bar.strengthB, strength) << c.bars << " bar " << i;
       withShortAverage += bar.averageA != 0 ? 1 : 0;
     }
@@ -137,7 +139,7 @@ TEST(ComputeIndicatorsTest, AveragesMatchAPlainComputation) {
       EXPECT_EQ(entry.bars[i].averageA, 0) << "empty slot " << i;
       EXPECT_EQ(entry.bars[i].strengthB, 0) << "empty slot " << i;
     }
-    const int scale = static_cast<int>(maxUpDown * 1000 + 0.5) & 0xFFFF;
+    const int scale = static_cast<int>(std::lround(maxUpDown * 1000)) & 0xFFFF;
     EXPECT_EQ(entry.strengthScale, scale == 0 ? 1000 : scale) << c.bars;
   }
 }
@@ -182,7 +184,7 @@ TEST(ComputeIndicatorsTest, RelativeStrengthAgainstTheIndex) {
   const double high = 2;
   EXPECT_EQ(entry.bars[0].strengthA, 0) << "below the range";
   for (int i = 1; i < 8; ++i) {
-    const int expected = static_cast<int>((ratios[i] - low) * 255 / (high - low) + 0.5);
+    const int expected = static_cast<int>(std::lround((ratios[i] - low) * 255 / (high - low)));
     EXPECT_EQ(entry.bars[i].strengthA, expected) << "bar " << i;
   }
   EXPECT_EQ(entry.bars[7].strengthA, 255);

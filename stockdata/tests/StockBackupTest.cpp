@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/TextFile.h"
-#include "platform/tests/Sandbox.h"
 #include "stockdata/Fundamentals.h"
 #include "stockdata/StockBackup.h"
 #include "stockdata/StockEntry.h"
 #include "stockdata/StockList.h"
+#include "testsupport/Sandbox.h"
 
 namespace stockdata {
 namespace {
@@ -210,7 +210,7 @@ TEST_F(StockBackupTest, AFileThatIsNoStockListIsDamagedAndGivesNoStocks) {
   } cases[] = {
       {"cut inside a line", written.substr(0, written.size() - 9)},
       {"UTF-16", utf16},
-      {"a NUL byte", "IBM 3 0 12\r\nMS\0FT 1\r\n"},
+      {"a NUL byte", std::string("IBM 3 0 12\r\nMS\0FT 1\r\n", 21)},
       {"control bytes", "IBM 3\r\nMSFT\x01\x02 5 7\r\n"},
       {"random bytes", noise},
       {"the password file",

@@ -80,7 +80,8 @@ std::string FromWx(const wxString& text) {
 
 wxString FaceFor(const std::string& name) {
   std::vector<wxString> faces{wxString::FromUTF8(name)};
-  // The dialog fonts of the original system and what looks most like them here.
+  // The templates name the dialog fonts of Windows, for which their dialog units were measured;
+  // then what looks most like those here.
   for (const char* face : {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma", "Liberation Sans",
                            "Arial", "DejaVu Sans"}) {
     faces.emplace_back(face);
@@ -93,7 +94,7 @@ wxString FaceFor(const std::string& name) {
 
 PresentedWindow::PresentedWindow(wxWindow* parent, WindowHandle handle,
                                  const DialogTemplate& dialog)
-    : handle_(handle), style_(dialog.style) {
+    : handle_(handle) {
   wxDialog::Create(parent, wxID_ANY, ToWx(dialog.caption), wxDefaultPosition, wxDefaultSize,
                    FrameStyle(dialog.style));
   hasCloseBox_ = (dialog.style & kStyleSystemMenu) != 0;
@@ -104,8 +105,8 @@ PresentedWindow::PresentedWindow(wxWindow* parent, WindowHandle handle,
   const int points = dialog.fontSize > 0 ? dialog.fontSize : 8;
   wxFont font(wxFontInfo(points).Family(wxFONTFAMILY_SWISS).FaceName(FaceFor(dialog.fontName)));
   SetFont(font);
-  // Dialog base units the way the original system measures them: the average width of the
-  // letters, and the height of a line.
+  // Dialog base units as Windows measures them for a dialog's font, since the templates' sizes
+  // are in those units: the average width of the letters, and the height of a line.
   const wxSize letters = GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   // letters, and the height of a line; kept exact, so that the layout follows the font in use.
   baseX_ = std::max(1.0, letters.x / 52.0);
@@ -128,7 +129,8 @@ PresentedWindow::PresentedWindow(wxWindow* parent, WindowHandle handle,
 }
 
 wxPoint PresentedWindow::ToPixels(int x, int y) const {
-  // Rounded to the nearest pixel, as the original system converts them.
+  // Rounded to the nearest pixel, as Windows converts them, so that items that meet in the
+  // template meet on the screen.
   const auto scale = [](int units, double base, int divisor) {
     return static_cast<int>(std::lround(units * base / divisor));
   };
@@ -201,8 +203,8 @@ void PresentedWindow::Build(const DialogTemplate& dialog) {
   WidenChoices();
 }
 
-// The toolkit's check mark takes more room than the original system's: a check box or radio
-// button grows to fit its text where the room beside it is free.
+// The toolkit's check mark takes more room than the one the templates were laid out for (that of
+// Windows): a check box or radio button grows to fit its text where the room beside it is free.
 void PresentedWindow::WidenChoices() {
   const wxSize client = GetClientSize();
   for (Control& control : controls_) {
@@ -307,14 +309,14 @@ void PresentedWindow::OnContextMenu(wxContextMenuEvent& event) {
   }
 }
 
-void PresentedWindow::SetLabel(Control& control, const std::string& text) {
+void PresentedWindow::ShowLabel(Control& control, const std::string& text) {
   control.label = text;
   const wxString shown = ToWx(text);
   switch (control.item.kind) {
     case ItemKind::kStaticText: {
       auto* label = static_cast<wxStaticText*>(control.widget);
       label->SetLabel(shown);
-      // Static texts wrap at their width, as the original system's do.
+      // Static texts wrap at their width: the templates give several lines of text one item.
       if (label->GetTextExtent(label->GetLabelText()).x > label->GetSize().x) {
         label->Wrap(label->GetSize().x);
       }
@@ -337,7 +339,7 @@ void PresentedWindow::PresentItem(Control& control, const detail::ItemState& sta
   const bool first = !control.presented;
   if (control.typed && state.text == *control.typed) control.typed.reset();
   // What a person typed stays while it is on its way to the model.
-  if ((first || state.text != control.last.text) && !control.typed) SetLabel(control, state.text);
+  if ((first || state.text != control.last.text) && !control.typed) ShowLabel(control, state.text);
   if (first || state.enabled != control.last.enabled) control.widget->Enable(state.enabled);
   if (Checkable(state.kind) && (first || state.checked != control.last.checked)) {
     if (state.kind == ItemKind::kCheckBox) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Presenter.h"
 #include "platform/ui/WindowModel.h"
-#include "platform/ui/wx/Presenter.h"
 
 namespace ui::presenter {
 
@@ -51,13 +51,12 @@ class PresentedWindow : public wxDialog {
   void WidenChoices();
   void Bind(Control& control);
   void PresentItem(Control& control, const detail::ItemState& state);
-  void SetLabel(Control& control, const std::string& text);
+  void ShowLabel(Control& control, const std::string& text);
   void OnTyped(Control& control);
   void OnKey(wxKeyEvent& event);
   void OnContextMenu(wxContextMenuEvent& event);
 
   WindowHandle handle_;
-  std::uint32_t style_;
   std::vector<Control> controls_;
   std::vector<detail::MenuItem> menu_;  // the window's menu, offered on a right click
   std::string caption_;

@@ -21,7 +21,7 @@ nlohmann::json ReadSnapshot(const std::string& name);
 // The first item of that id that shows, or null.
 const nlohmann::json* ShownItem(const nlohmann::json& snapshot, int id);
 
-// The designed caption and items: the same ids and kinds in the template's order, each showing
+// The template's caption and items: the same ids and kinds in the template's order, each showing
 // its template's text unless changed lists what the program set there (by id; edit fields are
 // looked at only when listed); the template's default button is the toolkit's default item.
 void ExpectDesigned(const nlohmann::json& snapshot, const DialogTemplate& dialog,
@@ -35,7 +35,7 @@ void ExpectLaidOut(const nlohmann::json& snapshot);
 // client area) and holds a drawing, not one flat colour.
 void ExpectPicture(const nlohmann::json& snapshot);
 
-// All three: the window as designed, laid out, and pictured.
+// All three: the window as its template says, laid out, and pictured.
 void ExpectShownAsDesigned(const nlohmann::json& snapshot, const DialogTemplate& dialog,
                            const std::map<int, std::string>& changed = {});
 
