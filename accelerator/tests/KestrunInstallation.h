@@ -16,14 +16,14 @@
 #include "accelerator/AcceleratorApp.h"
 #include "accelerator/AcceleratorDialog.h"
 #include "accelerator/AcceleratorTemplates.h"
-#include "palm/tests/HotSyncInstallation.h"
 #include "platform/Clock.h"
-#include "platform/tests/ChildProcess.h"
-#include "platform/tests/LocalTimePoint.h"
-#include "platform/tests/ScopedEnvironment.h"
-#include "platform/tests/TextLines.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Ui.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/HotSyncInstallation.h"
+#include "testsupport/LocalTimePoint.h"
+#include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TextLines.h"
 
 namespace kestrun::testing {
 

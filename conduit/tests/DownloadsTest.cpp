@@ -15,7 +15,7 @@
 #include "stockdata/DownloadLog.h"
 #include "stockdata/PageReader.h"
 #include "stockdata/StockList.h"
-#include "tools/market/tests/MarketProcess.h"
+#include "testsupport/MarketProcess.h"
 
 namespace dravolt {
 namespace {

@@ -6,9 +6,9 @@
 #include "conduit/Notes.h"
 #include "conduit/PcFiles.h"
 #include "conduit/tests/ConduitSandbox.h"
-#include "platform/tests/ScopedEnvironment.h"
 #include "platform/ui/Driver.h"
 #include "stockdata/Preferences.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace dravolt {
 namespace {

@@ -8,8 +8,8 @@
 #include "conduit/ProgressWindow.h"
 #include "conduit/SyncContext.h"
 #include "conduit/tests/ConduitSandbox.h"
-#include "platform/tests/ScopedEnvironment.h"
 #include "platform/ui/Driver.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace dravolt {
 namespace {

@@ -14,11 +14,11 @@
 #include "palm/pdb/PdbFile.h"
 #include "palm/store/Installation.h"
 #include "palm/store/Store.h"
-#include "palm/tests/PdbRecords.h"
 #include "platform/ByteOrder.h"
-#include "platform/tests/ChildProcess.h"
-#include "platform/tests/Sandbox.h"
 #include "stockdata/PriceBar.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/PdbRecords.h"
+#include "testsupport/Sandbox.h"
 
 namespace handheldtest {
 

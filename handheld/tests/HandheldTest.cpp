@@ -11,8 +11,8 @@
 #include "palm/pdb/PdbFile.h"
 #include "palm/store/Installation.h"
 #include "platform/FileLock.h"
-#include "platform/tests/ChildProcess.h"
-#include "platform/tests/ScopedEnvironment.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace {
 

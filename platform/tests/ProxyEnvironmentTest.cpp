@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/ProxyEnvironment.h"
-#include "platform/tests/ScopedEnvironment.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace platform {
 namespace {

@@ -10,7 +10,7 @@
 #include "conduit/ProgressWindow.h"
 #include "conduit/tests/DravoltInstallation.h"
 #include "platform/ui/wx/tests/WindowSnapshot.h"
-#include "tools/market/tests/MarketProcess.h"
+#include "testsupport/MarketProcess.h"
 
 namespace {
 

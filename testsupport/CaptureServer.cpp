@@ -1,4 +1,4 @@
-#include "stockdata/tests/CaptureServer.h"
+#include "testsupport/CaptureServer.h"
 
 #include <unistd.h>
 

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/tests/ChildProcess.h"
-#include "platform/tests/Sandbox.h"
-#include "platform/tests/ScopedEnvironment.h"
-#include "platform/tests/TextLines.h"
-#include "tools/market/tests/MarketProcess.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/MarketProcess.h"
+#include "testsupport/Sandbox.h"
+#include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TextLines.h"
 
 namespace hotsynctest {
 

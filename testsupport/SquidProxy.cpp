@@ -1,4 +1,4 @@
-#include "stockdata/tests/SquidProxy.h"
+#include "testsupport/SquidProxy.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/Socket.h"
-#include "platform/tests/RealTime.h"
+#include "testsupport/RealTime.h"
 
 namespace testsupport {
 

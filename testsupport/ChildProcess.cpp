@@ -1,4 +1,4 @@
-#include "platform/tests/ChildProcess.h"
+#include "testsupport/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
