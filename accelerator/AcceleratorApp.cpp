@@ -83,9 +83,10 @@ bool AcceleratorApp::Start(std::string_view programFolder) {
     conduitManager_ = std::move(installed);
   }
   void* const conduitManager = conduitManager_->handle;
-  if (!Resolve(conduitManager, "CmSetCreatorValueDword", services_.setCreatorValueDword) ||
-      !Resolve(conduitManager, "CmGetCreatorValueDword", services_.getCreatorValueDword) ||
-      !Resolve(conduitManager, "CmGetCreatorValueString", services_.getCreatorValueString)) {
+  stockdata::ConduitManagerEntryPoints& values = services_.creatorValues;
+  if (!Resolve(conduitManager, "CmSetCreatorValueDword", values.setDword) ||
+      !Resolve(conduitManager, "CmGetCreatorValueDword", values.getDword) ||
+      !Resolve(conduitManager, "CmGetCreatorValueString", values.getString)) {
     StartUpMessage("Could not find one or more entry points in condmgr.so.");
     return false;
   }

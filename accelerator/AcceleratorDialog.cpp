@@ -11,7 +11,6 @@ namespace kestrun {
 
 namespace {
 
-constexpr char kAccelTimeValue[] = "AccelTime";
 constexpr int kTimeTextSize = 32;  // at most 31 characters are read from the time field
 // The first ticks looked at for the next download: three days of them.
 constexpr int kTicksLookedAhead = 3 * 24 * 4;
@@ -35,7 +34,22 @@ AcceleratorDialog::AcceleratorDialog(const HotSyncServices& services, std::strin
     : services_(services),
       cacheFolder_(std::move(cacheFolder)),
       exitAfterDownload_(exitAfterDownload),
-      echo_(echo) {}
+      echo_(echo),
+      run_(services_, cacheFolder_, status_) {}
+
+void AcceleratorDialog::WindowStatus::ShowStatus(std::string_view line) {
+  if (dialog_.window_ != nullptr) ui::SetItemText(dialog_.window_, kStatusText, line);
+  if (dialog_.echo_ == ConsoleEcho::kWindowState) ui::PrintOutput(std::string(line) + "\n");
+}
+
+void AcceleratorDialog::WindowStatus::Logged(std::string_view text) {
+  if (dialog_.echo_ == ConsoleEcho::kRunLog) ui::PrintOutput(text);
+}
+
+void AcceleratorDialog::RunDownload() {
+  run_.Run();
+  ShowNextDownload();
+}
 
 std::intptr_t AcceleratorDialog::Run() {
   return ui::DialogBox(MainDialogTemplate(), nullptr, Procedure, this);
@@ -101,12 +115,7 @@ void AcceleratorDialog::OpenWindow() {
   ui::AppendWindowMenuItem(window_, kAboutCommand, kAboutMenuText);
   ui::SetTimer(window_, kScheduleTimer, kScheduleTickMs);
   lastTick_ = platform::CurrentClock().Now();
-  std::uint32_t stored = kDefaultDownloadTime;
-  if (services_.getCreatorValueDword(kCreator, kAccelTimeValue, &stored, kDefaultDownloadTime) !=
-      0) {
-    stored = kDefaultDownloadTime;
-  }
-  downloadTime_ = stored;
+  downloadTime_ = stockdata::ReadAccelTime(services_.CreatorValues());
   ui::SetItemText(window_, kTimeEdit, DownloadTimeText(downloadTime_));
   if (exitAfterDownload_) {
     ui::SetTimer(window_, kDownloadAndExitMessage, 0);
@@ -118,7 +127,7 @@ void AcceleratorDialog::OpenWindow() {
 void AcceleratorDialog::ScheduleTest() {
   // A failed run is retried at every tick, at any hour, until one succeeds or the retries are
   // used up.
-  if (retryCount_ > 0) {
+  if (run_.RetryCount() > 0) {
     RunDownload();
     return;
   }
@@ -131,12 +140,12 @@ void AcceleratorDialog::SetTime() {
   const TimeEntry entry = ReadTimeEntry(text);
   if (!entry.accepted) {
     ui::Beep();
-    LogStatus("%s", entry.message);
+    run_.LogStatus("%s", entry.message);
     return;
   }
   // Kept in memory only: the exit stores it.
   downloadTime_ = entry.time;
-  LogStatus("%s", entry.message);
+  run_.LogStatus("%s", entry.message);
   ui::SetItemText(window_, kTimeEdit, DownloadTimeText(downloadTime_));
   ShowNextDownload();
 }
@@ -150,7 +159,7 @@ void AcceleratorDialog::DownloadNow() {
 void AcceleratorDialog::DownloadAndExit() {
   for (std::int32_t run = 1; run <= kRetryRuns; ++run) {
     RunDownload();
-    if (retryCount_ == 0) break;
+    if (run_.RetryCount() == 0) break;
     // The window does not answer meanwhile, as designed: the waits block its thread.
     if (run < kRetryRuns)
       platform::CurrentClock().Sleep(std::chrono::milliseconds(kScheduleTickMs));
@@ -161,17 +170,18 @@ void AcceleratorDialog::DownloadAndExit() {
 
 void AcceleratorDialog::Exit() {
   // Stored whether it changed or not; a failure goes unnoticed.
-  services_.setCreatorValueDword(kCreator, kAccelTimeValue, downloadTime_);
+  stockdata::ConduitManagerValues values = services_.CreatorValues();
+  stockdata::WriteAccelTime(values, downloadTime_);
   ui::EndDialog(window_, ui::kIdCancel);
 }
 
 void AcceleratorDialog::ShowNextDownload() {
   if (echo_ != ConsoleEcho::kWindowState) return;
   const auto tick = std::chrono::milliseconds(kScheduleTickMs);
-  if (retryCount_ > 0) {
+  if (run_.RetryCount() > 0) {
     const std::string when = platform::AscTime(platform::LocalTime(lastTick_ + tick));
     ui::PrintOutput("Next download: " + when.substr(0, when.size() - 1) + " (retry " +
-                    std::to_string(retryCount_) + " of 3)\n");
+                    std::to_string(run_.RetryCount()) + " of 3)\n");
     return;
   }
   for (int n = 1; n <= kTicksLookedAhead; ++n) {

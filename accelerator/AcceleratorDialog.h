@@ -1,7 +1,7 @@
 // Kestrun's main window (dialog 102) and what it does: the daily time and its entry, the
 // 15-minute timer with the schedule test and the retries, "Download Now", "Clear Cache", the
-// download-and-exit start, the exit that stores AccelTime, and the run over every HotSync user
-// with its status line and run log.
+// download-and-exit start and the exit that stores AccelTime. The run over every HotSync user is
+// a DownloadRun that the window owns, and whose status the window shows.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "accelerator/DownloadRun.h"
 #include "accelerator/DownloadTime.h"
 #include "accelerator/HotSyncServices.h"
-#include "accelerator/RunLog.h"
 #include "platform/Clock.h"
 #include "platform/FixedText.h"
 #include "platform/ui/Ui.h"
-#include "stockdata/CacheFolder.h"
-#include "stockdata/MarketHosts.h"
 
 namespace kestrun {
 
@@ -26,8 +24,6 @@ inline constexpr int kScheduleTimer = 1;
 // The first user message number plus 234. The layer has no posted messages, so a timer of this
 // id that runs out at once stands in for the message the window posts itself.
 inline constexpr int kDownloadAndExitMessage = 1258;
-// Failed runs in a row that end the retrying: the count of pending retries runs 1, 2, 3, 0.
-inline constexpr std::int32_t kRetryRuns = 4;
 
 // What a person on a terminal sees besides the window.
 enum class ConsoleEcho {
@@ -51,13 +47,9 @@ class AcceleratorDialog {
   // One download over all HotSync users; on return RetryCount and the status line tell how it
   // went.
   void RunDownload();
-  // printf-style: the status line (the time in front) and, while a run is under way, the run log.
-  void LogStatus(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void OpenRunLog();
-  void CloseRunLog();
 
   std::uint32_t DownloadTime() const { return downloadTime_; }
-  std::int32_t RetryCount() const { return retryCount_; }
+  std::int32_t RetryCount() const { return run_.RetryCount(); }
 
  private:
   static std::intptr_t Procedure(ui::WindowHandle window, ui::Message message, int item,
@@ -71,11 +63,18 @@ class AcceleratorDialog {
   void DownloadAndExit();
   void Exit();
 
-  // One user's pass; false when a step failed.
-  bool DownloadUser(std::int32_t index);
-  void ReadRunSettings();
-  void WriteLog(std::string_view text);
   void ShowNextDownload();
+
+  // The run's status in the status line, and on a terminal as the echo asks.
+  class WindowStatus final : public StatusSink {
+   public:
+    explicit WindowStatus(const AcceleratorDialog& dialog) : dialog_(dialog) {}
+    void ShowStatus(std::string_view line) override;
+    void Logged(std::string_view text) override;
+
+   private:
+    const AcceleratorDialog& dialog_;
+  };
 
   const HotSyncServices& services_;
   const std::string cacheFolder_;
@@ -84,27 +83,11 @@ class AcceleratorDialog {
 
   ui::WindowHandle window_ = nullptr;
   std::uint32_t downloadTime_ = kDefaultDownloadTime;
-  std::int32_t retryCount_ = 0;
   // When the schedule timer last ran out (or was started): the next tick is one period later.
   platform::TimePoint lastTick_{};
 
-  // Refreshed at the start of every run.
-  platform::FixedText<64> proxyHost_;
-  std::int32_t proxyPort_ = 0;
-  std::int32_t useProxy_ = 0;
-  stockdata::MarketHosts hosts_;
-
-  RunLog runLog_;
-
-  // What the run in progress brought up to date, for its closing lines and its housekeeping.
-  struct RunReport {
-    int stocks = 0;
-    int updated = 0;
-    std::vector<std::pair<std::string, std::string>> notUpdated;  // symbol, why
-    stockdata::KeptCacheFiles keptCacheFiles;
-  };
-  RunReport report_;
-  void LogRunReport();
+  WindowStatus status_{*this};
+  DownloadRun run_;
 };
 
 // The About box (dialog 100), modal; OK closes it.

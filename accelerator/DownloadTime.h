@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "stockdata/CreatorSettings.h"
+
 namespace kestrun {
 
-inline constexpr std::uint32_t kDefaultDownloadTime = 0x30000;  // 3:00
-inline constexpr std::uint32_t kScheduleTickMs = 900000;        // 15 minutes
+inline constexpr std::uint32_t kDefaultDownloadTime = stockdata::kDefaultAccelTime;  // 3:00
+inline constexpr std::uint32_t kScheduleTickMs = 900000;                             // 15 minutes
 // A tick fires the run when it falls this many seconds or less after the set time.
 inline constexpr std::uint32_t kScheduleWindowSeconds = 1350;
 

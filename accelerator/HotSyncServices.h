@@ -1,24 +1,25 @@
 // The entry points of the HotSync Manager's Conduit Manager and Install Aide that Kestrun binds
 // at start-up (the libraries are loaded by path, not linked) and uses for the life of the
-// program: the creator values of "QVMZ", the HotSync users and their directories.
+// program: the creator values of Pellor's creator, the HotSync users and their directories.
 #pragma once
 
-#include "palm/ConduitManager.h"
 #include "palm/InstallAide.h"
+#include "stockdata/CreatorValues.h"
 
 namespace kestrun {
 
-inline constexpr char kCreator[] = "QVMZ";
-
 struct HotSyncServices {
-  decltype(&CmSetCreatorValueDword) setCreatorValueDword = nullptr;
-  decltype(&CmGetCreatorValueDword) getCreatorValueDword = nullptr;
-  decltype(&CmGetCreatorValueString) getCreatorValueString = nullptr;
+  // Kestrun reads the values and writes AccelTime, a number: it has no use for setString.
+  stockdata::ConduitManagerEntryPoints creatorValues;
   // Required with the other three, though Kestrun queues no files.
   decltype(&PltInstallFile) installFile = nullptr;
   decltype(&PltGetUserCount) getUserCount = nullptr;
   decltype(&PltGetUser) getUser = nullptr;
   decltype(&PltGetUserDirectory) getUserDirectory = nullptr;
+
+  stockdata::ConduitManagerValues CreatorValues() const {
+    return stockdata::ConduitManagerValues(creatorValues);
+  }
 };
 
 }  // namespace kestrun

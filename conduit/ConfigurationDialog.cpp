@@ -2,16 +2,15 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
 #include <cstring>
 #include <string>
 
 #include "conduit/Creator.h"
 #include "palm/Conduit.h"
-#include "palm/ConduitManager.h"
 #include "platform/ByteOrder.h"
 #include "platform/FixedText.h"
 #include "platform/Path.h"
+#include "platform/WholeNumber.h"
 #include "platform/ui/Ui.h"
 #include "stockdata/Preferences.h"
 
@@ -20,7 +19,6 @@ namespace dravolt {
 namespace {
 
 constexpr int kUnnamed = -1;
-constexpr std::int32_t kProxyServerSize = 64;
 
 // The dialog's state for one call: the record it answers in and the user's Pellor folder.
 struct Configuration {
@@ -38,9 +36,7 @@ void WriteRecordWord(std::uint8_t* record, std::uint32_t offset, std::uint32_t v
 
 // A port box read as an unsigned decimal number; empty, or anything but digits, is 0.
 std::uint32_t PortOf(const std::string& text) {
-  std::uint32_t port = 0;
-  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), port);
-  return failure == std::errc() && end == text.data() + text.size() ? port : 0;
+  return static_cast<std::uint32_t>(platform::ParseWholeNumber(text, 0, UINT32_MAX).value_or(0));
 }
 
 void Open(ui::WindowHandle window, Configuration& configuration) {
@@ -59,19 +55,10 @@ void Open(ui::WindowHandle window, Configuration& configuration) {
     preferences.flags = stockdata::kCanslim;
   }
 
-  platform::FixedText<kProxyServerSize> server;
-  std::int32_t size = kProxyServerSize;
-  if (CmGetCreatorValueString(kCreator, "ProxyServer", server.text, &size, "") != 0) {
-    server.Clear();
-  }
-  server.text[kProxyServerSize - 1] = '\0';
-  std::uint32_t port = 0;
-  std::uint32_t useProxy = 0;
-  CmGetCreatorValueDword(kCreator, "ProxyPort", &port, 0);
-  CmGetCreatorValueDword(kCreator, "UseProxy", &useProxy, 0);
-  ui::SetItemText(window, kProxyAddressEdit, server.view());
-  ui::SetItemText(window, kProxyPortEdit, std::to_string(port));
-  if (useProxy != 0) {
+  const stockdata::ProxySettings proxy = stockdata::ReadProxySettings(LinkedCreatorValues());
+  ui::SetItemText(window, kProxyAddressEdit, proxy.server.view());
+  ui::SetItemText(window, kProxyPortEdit, std::to_string(proxy.port));
+  if (proxy.useProxy) {
     ui::CheckItem(window, kUseProxyBox, true);
     ui::EnableItem(window, kProxyAddressEdit, true);
     ui::EnableItem(window, kProxyPortEdit, true);
@@ -96,10 +83,12 @@ void Accept(ui::WindowHandle window, const Configuration& configuration) {
                     synchronize ? kSyncTypeSynchronizeFiles : kSyncTypeDoNothingValue);
   }
 
-  const platform::FixedText<kProxyServerSize> server(ui::GetItemText(window, kProxyAddressEdit));
-  CmSetCreatorValueString(kCreator, "ProxyServer", server.c_str());
-  CmSetCreatorValueDword(kCreator, "ProxyPort", PortOf(ui::GetItemText(window, kProxyPortEdit)));
-  CmSetCreatorValueDword(kCreator, "UseProxy", useProxy ? 1 : 0);
+  stockdata::ProxySettings proxy;
+  proxy.server.Assign(ui::GetItemText(window, kProxyAddressEdit));
+  proxy.port = PortOf(ui::GetItemText(window, kProxyPortEdit));
+  proxy.useProxy = useProxy;
+  stockdata::ConduitManagerValues values = LinkedCreatorValues();
+  stockdata::WriteProxySettings(values, proxy);
 
   // Without a record there is no folder to keep the preferences in. Before the user's first
   // HotSync the folder may not be there yet.

@@ -1,9 +1,16 @@
-// Pellor's creator id: the handheld application's and its databases', and the name under which
-// the Conduit Manager keeps Dravolt's values (the proxy, the hosts, Kestrun's time).
+// The creator values of Pellor's creator through the Conduit Manager that the conduit is linked
+// with, for the settings of stockdata/CreatorSettings.h.
 #pragma once
+
+#include "palm/ConduitManager.h"
+#include "stockdata/CreatorSettings.h"
+#include "stockdata/CreatorValues.h"
 
 namespace dravolt {
 
-inline constexpr char kCreator[] = "QVMZ";
+inline stockdata::ConduitManagerValues LinkedCreatorValues() {
+  return stockdata::ConduitManagerValues({&CmGetCreatorValueString, &CmGetCreatorValueDword,
+                                          &CmSetCreatorValueString, &CmSetCreatorValueDword});
+}
 
 }  // namespace dravolt

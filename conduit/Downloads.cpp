@@ -10,7 +10,6 @@
 #include "conduit/Creator.h"
 #include "conduit/FundamentalsUpload.h"
 #include "conduit/ProgressWindow.h"
-#include "palm/ConduitManager.h"
 #include "palm/HotSyncLog.h"
 #include "palm/SyncManager.h"
 #include "platform/Clock.h"
@@ -19,6 +18,7 @@
 #include "platform/IsoDate.h"
 #include "platform/StringFormat.h"
 #include "platform/ui/Ui.h"
+#include "stockdata/CreatorSettings.h"
 #include "stockdata/HttpClient.h"
 #include "stockdata/Indicators.h"
 #include "stockdata/MarketHosts.h"
@@ -33,57 +33,31 @@ namespace {
 constexpr char kIndexSymbol[] = "^GSPC";
 constexpr char kIndexName[] = "the index ^GSPC";
 
-void ReadCreatorText(const char* name, char* value, std::int32_t size) {
-  std::int32_t length = size;
-  if (CmGetCreatorValueString(kCreator, name, value, &length, "") != 0) value[0] = '\0';
-  value[size - 1] = '\0';
-}
-
-std::int32_t ReadCreatorNumber(const char* name, std::uint32_t fallback = 0) {
-  std::uint32_t value = fallback;
-  if (CmGetCreatorValueDword(kCreator, name, &value, fallback) != 0) return 0;
-  return static_cast<std::int32_t>(value);
-}
-
-// An empty value keeps the service's own host.
-void ReadHost(const char* name, stockdata::HostText& host) {
-  stockdata::HostText value;
-  ReadCreatorText(name, value.text, sizeof value.text);
-  if (!value.empty()) host = value;
-}
-
 void ReadSettings(SyncContext& context) {
-  context.proxyHost.Clear();
-  context.proxyPort = 0;
-  context.useProxy = 0;
-  ReadCreatorText("ProxyServer", context.proxyHost.text, sizeof context.proxyHost.text);
-  context.proxyPort = ReadCreatorNumber("ProxyPort");
-  context.useProxy = ReadCreatorNumber("UseProxy");
-  context.hosts = stockdata::MarketHosts();
-  ReadHost(stockdata::kQuoteHostValue, context.hosts.quoteHost);
-  ReadHost(stockdata::kSplitHostValue, context.hosts.splitHost);
-  ReadHost(stockdata::kFundamentalsHostValue, context.hosts.fundamentalsHost);
-  context.downloadSeconds = ReadCreatorNumber(kDownloadTimeLimitValue, kDefaultDownloadSeconds);
-  if (context.downloadSeconds <= 0) context.downloadSeconds = kDefaultDownloadSeconds;
+  const stockdata::ConduitManagerValues values = LinkedCreatorValues();
+  context.settings.proxy = stockdata::ReadProxySettings(values);
+  context.settings.hosts = stockdata::ReadMarketHosts(values);
+  context.settings.downloadSeconds = stockdata::ReadDownloadTimeLimit(values);
 }
 
 // The conduit's side of the download routines: its cache folder, hosts and proxy.
 class Downloader {
  public:
-  explicit Downloader(SyncContext& context)
-      : context_(context),
-        proxyHost_(context.useProxy != 0 ? context.proxyHost.c_str() : nullptr),
-        isCanceled_([&context] { return context.IsCanceled(); }) {}
+  explicit Downloader(const DownloadView& view)
+      : view_(view),
+        proxyHost_(view.settings.proxy.useProxy ? view.settings.proxy.server.c_str() : nullptr),
+        proxyPort_(static_cast<std::int32_t>(view.settings.proxy.port)),
+        isCanceled_([&view] { return view.progress.IsCanceled(); }) {}
 
   bool PriceHistory(stockdata::StockEntry& entry, const stockdata::StockEntry& reference,
                     stockdata::DownloadProblem& problem) {
-    return stockdata::DownloadPriceHistory(context_.hosts, Folder(), entry, reference, proxyHost_,
-                                           context_.proxyPort, &problem) >= 0;
+    return stockdata::DownloadPriceHistory(view_.settings.hosts, Folder(), entry, reference,
+                                           proxyHost_, proxyPort_, &problem) >= 0;
   }
 
   bool Splits(stockdata::StockEntry& entry, stockdata::DownloadProblem& problem) {
-    return stockdata::DownloadSplits(context_.hosts, Folder(), entry, proxyHost_,
-                                     context_.proxyPort, &problem) >= 0;
+    return stockdata::DownloadSplits(view_.settings.hosts, Folder(), entry, proxyHost_, proxyPort_,
+                                     &problem) >= 0;
   }
 
   bool HasSplitFile(stockdata::StockEntry& entry) {
@@ -101,10 +75,11 @@ class Downloader {
   }
 
  private:
-  std::string_view Folder() const { return context_.cacheFolder.view(); }
+  std::string_view Folder() const { return view_.cacheFolder; }
 
-  SyncContext& context_;
+  const DownloadView& view_;
   const char* proxyHost_;
+  std::int32_t proxyPort_;
   stockdata::CancelTest isCanceled_;
   stockdata::SplitRecord splits_[stockdata::kMaxSplits] = {};
   int splitCount_ = 0;
@@ -167,7 +142,7 @@ class MarketAsking {
 
 // A stock or the index that was not brought up to date goes into the report with the newest bar
 // it keeps.
-void ReportNotUpdated(SyncContext& context, std::string symbol, const StockResult& result,
+void ReportNotUpdated(const DownloadView& view, std::string symbol, const StockResult& result,
                       const stockdata::StockEntry& daily) {
   stockdata::PackedDate newest = 0;
   for (int k = daily.bars.Size() - 1; k >= 0; --k) {
@@ -176,7 +151,7 @@ void ReportNotUpdated(SyncContext& context, std::string symbol, const StockResul
       break;
     }
   }
-  context.downloads.notUpdated.push_back({std::move(symbol), result.reason, newest});
+  view.report.notUpdated.push_back({std::move(symbol), result.reason, newest});
 }
 
 // The worker's end, which the keep-alive loop waits for between two exchanges with the handheld,
@@ -221,7 +196,7 @@ enum class StockOutcome { kDone, kCanceled };
 // old, are read, so a stock whose download fails keeps its bars. A split page that cannot be had
 // leaves the stock on its old split file; a stock that never had one is not brought up to date,
 // as its prices could not be adjusted.
-StockOutcome DownloadStock(SyncContext& context, Downloader& downloader, bool ask,
+StockOutcome DownloadStock(const DownloadView& view, Downloader& downloader, bool ask,
                            stockdata::StockEntry& daily, stockdata::StockEntry& weekly,
                            const stockdata::StockEntry& dailyIndex,
                            const stockdata::StockEntry& weeklyIndex, StockResult& result) {
@@ -238,67 +213,69 @@ StockOutcome DownloadStock(SyncContext& context, Downloader& downloader, bool as
     result.Failed(problem);
   }
   if (!downloader.Parse(weekly, true)) return StockOutcome::kCanceled;
-  if (!ReadFundamentalsFile(context, daily)) return StockOutcome::kCanceled;
+  if (!ReadFundamentalsFile(view.cacheFolder, view.progress, daily)) return StockOutcome::kCanceled;
   stockdata::ComputeIndicators(daily, dailyIndex);
   stockdata::ComputeIndicators(weekly, weeklyIndex);
   return StockOutcome::kDone;
 }
 
 // The index's tables, downloaded while the market answers and read whatever their age.
-bool DownloadIndex(SyncContext& context, Downloader& downloader, MarketAsking& asking,
+bool DownloadIndex(const DownloadView& view, Downloader& downloader, MarketAsking& asking,
                    stockdata::StockEntry& dailyIndex, stockdata::StockEntry& weeklyIndex) {
   StockResult result;
   stockdata::DownloadProblem problem;
   if (!downloader.PriceHistory(dailyIndex, dailyIndex, problem)) result.Failed(problem);
-  if (context.IsCanceled()) return false;
-  if (!downloader.Parse(dailyIndex, false) || context.IsCanceled()) return false;
+  if (view.progress.IsCanceled()) return false;
+  if (!downloader.Parse(dailyIndex, false) || view.progress.IsCanceled()) return false;
   if (!result.unreachable && !downloader.PriceHistory(weeklyIndex, dailyIndex, problem)) {
     result.Failed(problem);
   }
-  if (context.IsCanceled()) return false;
-  if (!downloader.Parse(weeklyIndex, false) || context.IsCanceled()) return false;
+  if (view.progress.IsCanceled()) return false;
+  if (!downloader.Parse(weeklyIndex, false) || view.progress.IsCanceled()) return false;
   asking.Count(result);
-  if (!result.updated) ReportNotUpdated(context, kIndexName, result, dailyIndex);
+  if (!result.updated) ReportNotUpdated(view, kIndexName, result, dailyIndex);
   return true;
 }
 
 }  // namespace
 
-int DownloadAll(SyncContext& context) {
-  Downloader downloader(context);
-  DownloadReport& report = context.downloads;
+DownloadView DownloadViewOf(SyncContext& context) {
+  return {context.dailyList,          context.weeklyList,        context.settings,
+          context.cacheFolder.view(), context.outcome.downloads, context};
+}
+
+int DownloadAll(const DownloadView& view) {
+  Downloader downloader(view);
+  DownloadReport& report = view.report;
   report = DownloadReport();
   // Whatever happens below, no file of these stocks is purged at the end of the HotSync unless it
   // was brought up to date: a stock not reached, canceled or failed keeps all it has.
   stockdata::KeepCacheFilesOf(kIndexSymbol, report.keptCacheFiles);
-  for (const stockdata::StockEntry& entry : context.dailyList) {
+  for (const stockdata::StockEntry& entry : view.dailyList) {
     stockdata::KeepCacheFilesOf(entry.symbol.view(), report.keptCacheFiles);
   }
 
-  MarketAsking asking(context.downloadSeconds > 0 ? context.downloadSeconds
-                                                  : kDefaultDownloadSeconds);
+  MarketAsking asking(view.settings.downloadSeconds > 0 ? view.settings.downloadSeconds
+                                                        : kDefaultDownloadSeconds);
   const stockdata::ThreadRequestDeadline requestBudget(asking.Budget());
   stockdata::StockEntry dailyIndex(kIndexSymbol, stockdata::kDailyKind, 0, 0);
   stockdata::StockEntry weeklyIndex(kIndexSymbol, stockdata::kWeeklyKind, 0, 0);
-  if (!DownloadIndex(context, downloader, asking, dailyIndex, weeklyIndex)) return 0;
+  if (!DownloadIndex(view, downloader, asking, dailyIndex, weeklyIndex)) return 0;
 
-  const int count = context.dailyList.Size();
-  if (context.progressWindow != nullptr) {
-    ui::SetProgressRange(context.progressWindow, kProgressBar, 0,
-                         static_cast<std::uint16_t>(count));
-  }
+  const int count = view.dailyList.Size();
+  view.progress.SetProgressRange(count);
   for (int i = 0; i < count; ++i) {
-    if (context.IsCanceled()) return 0;
-    stockdata::StockEntry& daily = context.dailyList[i];
-    stockdata::StockEntry& weekly = context.weeklyList[i];
+    if (view.progress.IsCanceled()) return 0;
+    stockdata::StockEntry& daily = view.dailyList[i];
+    stockdata::StockEntry& weekly = view.weeklyList[i];
     platform::FixedText<128> message;
     message.Format("Downloading data for '%s'", daily.symbol.c_str());
-    context.ShowProgress(message.c_str(), i, count);
+    view.progress.ShowProgress(message.c_str(), i, count);
     LogAddEntry(message.c_str(), kActivityText, 0);
     const bool ask = asking.Asking();
     StockResult result;
     if (!ask) result.Failed({false, asking.StopReason()});
-    if (DownloadStock(context, downloader, ask, daily, weekly, dailyIndex, weeklyIndex, result) ==
+    if (DownloadStock(view, downloader, ask, daily, weekly, dailyIndex, weeklyIndex, result) ==
         StockOutcome::kCanceled) {
       return 0;
     }
@@ -307,18 +284,18 @@ int DownloadAll(SyncContext& context) {
     if (result.updated) {
       ++report.updated;
     } else {
-      ReportNotUpdated(context, daily.symbol.str(), result, daily);
+      ReportNotUpdated(view, daily.symbol.str(), result, daily);
     }
   }
   return 0;
 }
 
 void LogDownloadReport(SyncContext& context) {
-  const DownloadReport& report = context.downloads;
+  const DownloadReport& report = context.outcome.downloads;
   // Without stocks, nothing of what the handheld shows depends on the downloads.
   if (report.notUpdated.empty() || report.stocks == 0) return;
   // A canceled HotSync is reported as canceled; the lines still say what each stock keeps.
-  if (context.canceled == 0 && !context.CancelPressed()) context.failed = 1;
+  if (!context.outcome.canceled && !context.CancelPressed()) context.outcome.failed = true;
   LogAddFormattedEntry(kActivityText, 0, "%d of %d stocks were brought up to date.", report.updated,
                        report.stocks);
   for (const StockNotUpdated& stock : report.notUpdated) {
@@ -345,8 +322,9 @@ void RunDownloads(SyncContext& context) {
   WorkerEnd end;
   std::thread worker;
   try {
-    worker = std::thread([&context, &end] {
-      DownloadAll(context);
+    // The worker gets its view of the HotSync alone.
+    worker = std::thread([view = DownloadViewOf(context), &end] {
+      DownloadAll(view);
       end.Signal();
     });
   } catch (const std::system_error&) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "conduit/SyncContext.h"
+#include "stockdata/CreatorSettings.h"
 
 namespace dravolt {
 
@@ -14,10 +16,8 @@ namespace dravolt {
 // them keep what they have.
 inline constexpr int kFailuresInARowThatEnd = 3;
 
-// How long the downloads of one HotSync may take in all (a creator value, in seconds); after
-// that the stocks left keep what they have.
-inline constexpr char kDownloadTimeLimitValue[] = "DownloadTimeLimit";
-inline constexpr std::int32_t kDefaultDownloadSeconds = 600;
+// How long the downloads of one HotSync may take in all when the creator value does not say.
+inline constexpr std::int32_t kDefaultDownloadSeconds = stockdata::kDefaultDownloadSeconds;
 
 // The keep-alive loop's pause between two exchanges with the handheld.
 inline constexpr int kKeepAliveMilliseconds = 500;
@@ -27,8 +27,21 @@ inline constexpr int kKeepAliveYieldCycles = 1000;
 // handheld until it ends.
 void RunDownloads(SyncContext& context);
 
-// The worker's body; answers 0. Fills context.downloads.
-int DownloadAll(SyncContext& context);
+// What the download step may use of the HotSync: it runs on a worker thread while the HotSync's
+// own thread keeps the link alive, so it touches nothing else.
+struct DownloadView {
+  stockdata::StockList& dailyList;  // brought up to date, with the weekly list, stock by stock
+  stockdata::StockList& weeklyList;
+  const SyncSettings& settings;
+  std::string_view cacheFolder;
+  DownloadReport& report;
+  SyncProgress& progress;
+};
+DownloadView DownloadViewOf(SyncContext& context);
+
+// The worker's body; answers 0. Fills view.report.
+int DownloadAll(const DownloadView& view);
+inline int DownloadAll(SyncContext& context) { return DownloadAll(DownloadViewOf(context)); }
 
 // The closing lines of the download step: how many stocks were brought up to date and, for each
 // that was not, why and how old the prices it keeps are. A stock left behind makes the HotSync

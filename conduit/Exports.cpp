@@ -107,9 +107,9 @@ DRAVOLT_EXPORT std::int32_t OpenConduit(void* progress, SyncProperties& properti
     context.CloseDatabase();
     result = SyncUnRegisterConduit(conduitHandle);
     // A step that failed has logged why; the manager reports the HotSync as having had errors.
-    if (result == 0 && context.failed != 0) result = dravolt::kHotSyncHadErrors;
+    if (result == 0 && context.outcome.failed) result = dravolt::kHotSyncHadErrors;
     // A HotSync that left work undone because of Cancel is not reported as done.
-    if (result == 0 && context.canceled != 0) result = dravolt::kHotSyncCanceled;
+    if (result == 0 && context.outcome.canceled) result = dravolt::kHotSyncCanceled;
   }
   stockdata::SetHttpFailureLogger(nullptr);
   stockdata::SetDownloadLogger(nullptr);

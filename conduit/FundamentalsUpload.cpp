@@ -58,12 +58,12 @@ void BuildRecord(std::uint8_t (&out)[stockdata::kFundamentalsSize],
 
 }  // namespace
 
-bool ReadFundamentalsFile(SyncContext& context, stockdata::StockEntry& dailyEntry) {
-  if (context.IsCanceled()) return false;
-  const platform::PathText fileName =
-      stockdata::FundamentalsFileName(context.cacheFolder.view(), dailyEntry);
+bool ReadFundamentalsFile(std::string_view cacheFolder, SyncProgress& progress,
+                          stockdata::StockEntry& dailyEntry) {
+  if (progress.IsCanceled()) return false;
+  const platform::PathText fileName = stockdata::FundamentalsFileName(cacheFolder, dailyEntry);
   // Without a cache folder the name would point into whatever folder the process runs in.
-  if (context.cacheFolder.empty()) return true;
+  if (cacheFolder.empty()) return true;
   // No file, or no line in it: the stock keeps the block it has.
   stockdata::LoadFundamentalsFile(fileName.str(), dailyEntry.fundamentals);
   return true;
@@ -74,7 +74,7 @@ void UploadFundamentals(SyncContext& context, const char* name, stockdata::Stock
   SyncYieldCycles(1);
   context.ShowProgress("Uploading fundies to handheld...", 0, 0);
   SyncYieldCycles(1);
-  if (context.leaveHandheld != 0 || context.OpenOrCreateDatabase(name) != 0) return;
+  if (context.safety.leaveHandheld || context.OpenOrCreateDatabase(name) != 0) return;
   SyncPurgeAllRecs(context.openDatabase);
 
   std::uint8_t bytes[stockdata::kFundamentalsSize];
@@ -89,7 +89,7 @@ void UploadFundamentals(SyncContext& context, const char* name, stockdata::Stock
     if (SyncWriteRec(&record) != 0) {
       LogAddFormattedEntry(kActivityRecordWrite, 0, "Unable to write to fundies record %s",
                            entry.symbol.c_str());
-      context.failed = 1;
+      context.outcome.failed = true;
     }
   }
   if (const std::int32_t result = context.CloseDatabase(); result != 0) {

@@ -53,10 +53,11 @@ void RunHotSync(SyncContext& context) {
   UploadFundamentals(context, "fundies", context.dailyList);
   UploadNotes(context, "notes", context.dailyList);
   WriteStockBackup(context);
-  context.cancelPointsLeft = 0;
+  context.cancelPointsLeft = false;
   WriteWatchLists(context);
   if (!context.cacheFolder.empty()) {
-    stockdata::PurgeCache(context.cacheFolder.view(), false, context.downloads.keptCacheFiles);
+    stockdata::PurgeCache(context.cacheFolder.view(), false,
+                          context.outcome.downloads.keptCacheFiles);
   }
   LogDownloadReport(context);
   // A press still on its way reaches the window now and hears that it came too late.

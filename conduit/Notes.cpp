@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,25 +19,20 @@
 #include "platform/StringFormat.h"
 #include "platform/SymbolFileName.h"
 #include "platform/TextFile.h"
+#include "stockdata/NotesRecord.h"
 #include "stockdata/TextFields.h"
 
 namespace dravolt {
 
 namespace {
 
-using stockdata::kNoteSize;
-using stockdata::kNoteTextSize;
 using stockdata::StockEntry;
 using stockdata::StockList;
 using stockdata::StockNote;
 
-constexpr std::size_t kFlagsOffset = 0;
-constexpr std::size_t kDateOffset = 4;
-constexpr std::size_t kTextOffset = 6;
 constexpr std::uint16_t kReadCapacity = 0xFFFF;
 constexpr std::size_t kReadBufferSize = 65536;
 constexpr std::size_t kNotesLineSize = 256;  // lines of at most 255 characters
-constexpr std::size_t kMaxTextLength = kNoteTextSize - 1;
 constexpr std::string_view kHeaderDelimiters = " \t\n";
 
 // Stocks whose notes files are read or compared between two yields to the HotSync Manager:
@@ -51,21 +47,6 @@ void KeepLinkTalking(int& sinceYield) {
   SyncYieldCycles(1);
 }
 
-// Notes cross the link as the handheld keeps them, so each is its bytes in their places.
-StockNote ReadNote(const std::uint8_t* bytes) {
-  StockNote note;
-  std::memcpy(note.flags, bytes + kFlagsOffset, sizeof note.flags);
-  std::memcpy(note.date, bytes + kDateOffset, sizeof note.date);
-  std::memcpy(note.text, bytes + kTextOffset, sizeof note.text);
-  return note;
-}
-
-void WriteNote(const StockNote& note, std::uint8_t* bytes) {
-  std::memcpy(bytes + kFlagsOffset, note.flags, sizeof note.flags);
-  std::memcpy(bytes + kDateOffset, note.date, sizeof note.date);
-  std::memcpy(bytes + kTextOffset, note.text, sizeof note.text);
-}
-
 StockNote BlankNote() {
   StockNote note;
   note.SetFlags(stockdata::kNoteValid);
@@ -74,7 +55,7 @@ StockNote BlankNote() {
 
 // The text without the line feed that a notes file gives every text at its end.
 std::string_view TextOf(const StockNote& note) {
-  std::string_view text(note.text, ::strnlen(note.text, sizeof note.text));
+  std::string_view text = note.Text();
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   return text;
 }
@@ -183,7 +164,7 @@ void AppendNoteText(std::string_view text, std::string& out) {
 void ReadNoteText(platform::TextReader& in, StockNote& note) {
   std::size_t length = 0;
   auto append = [&](char c) {
-    if (length < kMaxTextLength) note.text[length++] = c;
+    if (length < stockdata::kMaxNoteText) note.text[length++] = c;
   };
   char line[kNotesLineSize];
   while (in.ReadLine(line, sizeof line)) {
@@ -219,8 +200,7 @@ bool ReadNotesFile(const std::string& path, StockEntry& entry) {
 void NotesFileText(const StockEntry& entry, std::string& text) {
   text.clear();
   for (const StockNote& note : entry.notes) {
-    // A text from the handheld may fill its field without a terminator.
-    const std::string_view noteText(note.text, ::strnlen(note.text, sizeof note.text));
+    const std::string_view noteText = note.Text();
     text += platform::StringPrintf("%u %d\n", FileDateNumber(note), FileFlagsNumber(note));
     AppendNoteText(noteText, text);
     if (noteText.empty() || noteText.back() != '\n') text += '\n';
@@ -279,10 +259,9 @@ void RetrieveNotes(SyncContext& context) {
   }
 
   std::vector<std::uint8_t> buffer(kReadBufferSize);
-  const bool everyRecord = context.noPcStockList != 0 || context.recovering != 0;
+  const bool everyRecord = context.noPcStockList || context.safety.recovering;
   // Recovering, an unchanged record holds what the PC wrote, which the notes files hold too.
-  const bool changedOnly = context.noPcStockList == 0 && context.recovering != 0;
-  std::vector<StockNote> run;
+  const bool changedOnly = !context.noPcStockList && context.safety.recovering;
   // Made at the first record: a first HotSync brings a notes record for every stock.
   std::optional<stockdata::StockListIndex> stocks;
   for (;;) {
@@ -316,9 +295,7 @@ void RetrieveNotes(SyncContext& context) {
     entry.fromBow = 0;
     // Only the bytes that came over hold notes: a record larger than the buffer is cut.
     const std::size_t filled = std::min<std::size_t>(record.recordSize, record.bufferCapacity);
-    run.clear();
-    for (std::size_t offset = 0; offset + kNoteSize <= filled; offset += kNoteSize)
-      run.push_back(ReadNote(buffer.data() + offset));
+    const std::vector<StockNote> run = stockdata::ReadNotesRecord(std::span(buffer.data(), filled));
     if (changedOnly) {
       AddMissingNotes(entry, run);
     } else {
@@ -346,14 +323,12 @@ void UploadNotes(SyncContext& context, const char* name, StockList& list) {
   SyncYieldCycles(1);
   context.ShowProgress("Uploading notes to handheld...", 0, 0);
   SyncYieldCycles(1);
-  if (context.leaveHandheld != 0 || context.OpenOrCreateDatabase(name) != 0) return;
+  if (context.safety.leaveHandheld || context.OpenOrCreateDatabase(name) != 0) return;
   SyncPurgeAllRecs(context.openDatabase);
 
-  std::vector<std::uint8_t> bytes;
   for (const StockEntry& entry : list) {
-    bytes.assign(kNoteSize * static_cast<std::size_t>(entry.notes.Size()), 0);
-    for (int i = 0; i < entry.notes.Size(); ++i)
-      WriteNote(entry.notes[i], bytes.data() + kNoteSize * static_cast<std::size_t>(i));
+    std::vector<std::uint8_t> bytes = stockdata::NotesRecordBytes(
+        std::span(entry.notes.Data(), static_cast<std::size_t>(entry.notes.Size())));
     SyncRawRecord record{};
     record.databaseHandle = context.openDatabase;
     record.recordId = entry.recordId;
@@ -364,13 +339,13 @@ void UploadNotes(SyncContext& context, const char* name, StockList& list) {
     if (SyncWriteRec(&record) != 0) {
       LogAddFormattedEntry(kActivityRecordWrite, 0, "Unable to write to notes for %s",
                            entry.symbol.c_str());
-      context.failed = 1;
+      context.outcome.failed = true;
     }
   }
   if (const std::int32_t result = context.CloseDatabase(); result != 0) {
     context.ReportWriteBackFailure(name, result);
   } else if (std::strcmp(name, "notes") == 0) {
-    context.rewrote |= kRewroteNotes;
+    context.safety.rewrote |= kRewroteNotes;
   }
 }
 

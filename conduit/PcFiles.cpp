@@ -35,8 +35,8 @@ void RefuseUnreadable(SyncContext& context, const std::string& path, bool damage
                                : "Pellor unable to read %s; the handheld and the PC files are left "
                                  "as they were.",
                        path.c_str());
-  context.pcFilesUnreadable = 1;
-  context.failed = 1;
+  context.safety.pcFilesUnreadable = true;
+  context.outcome.failed = true;
   context.LeaveHandheld();
   context.dailyList.RemoveAll();
   context.weeklyList.RemoveAll();
@@ -48,7 +48,7 @@ bool WriteStockList(SyncContext& context) {
   platform::TextWriter backup;
   if (!backup.Create(platform::JoinPath(context.UserFolder(), "stocks.txt").str())) {
     LogAddEntry("Pellor unable to create backup file.", kActivityBackup, 0);
-    context.failed = 1;
+    context.outcome.failed = true;
     return false;
   }
   bool written = true;
@@ -63,7 +63,7 @@ bool WriteStockList(SyncContext& context) {
     backup.Abandon();
     LogAddEntry("Pellor unable to write to backup file.  Some stocks were not backed up.",
                 kActivityBackup, 0);
-    context.failed = 1;
+    context.outcome.failed = true;
   }
   return WriteNotesFiles(context.UserFolder(), context.dailyList) && written;
 }
@@ -100,30 +100,31 @@ void LoadPcFiles(SyncContext& context) {
   }
   struct stat status {};
   const platform::PathText note = RewriteNotePath(context);
-  context.recovering = context.noPcStockList == 0 && ::lstat(note.c_str(), &status) == 0 ? 1 : 0;
+  context.safety.recovering = !context.noPcStockList && ::lstat(note.c_str(), &status) == 0;
 }
 
 void SaveBeforeRewrite(SyncContext& context) {
   // Canceled, nothing is rewritten: the PC files stay as they were.
-  if (context.CancelPressed() || context.leaveHandheld != 0) return;
+  if (context.CancelPressed() || context.safety.leaveHandheld) return;
   if (WriteStockList(context) && WriteRewriteNote(context)) return;
   LogAddEntry(
       "Pellor could not save the changes from the handheld; the handheld is left as it was.",
       kActivityBackup, 0);
-  context.saveFailed = 1;
+  context.safety.saveFailed = true;
   context.LeaveHandheld();
 }
 
 void WriteStockBackup(SyncContext& context) {
   SyncYieldCycles(1);
-  if (context.pcFilesUnreadable != 0) return;
+  if (context.safety.pcFilesUnreadable) return;
   // Once a database was rewritten its new record ids must reach the PC files, Cancel or not.
-  if (context.IsCanceled() && context.rewrote == 0) return;
+  if (context.IsCanceled() && context.safety.rewrote == 0) return;
   // Nothing was rewritten since the save failed, and writing again would fail the same way.
-  if (context.saveFailed != 0) return;
+  if (context.safety.saveFailed) return;
   const bool written = WriteStockList(context);
   constexpr std::uint8_t kBoth = kRewroteDaily | kRewroteNotes;
-  if (written && (context.rewrote & kBoth) == kBoth) ::unlink(RewriteNotePath(context).c_str());
+  if (written && (context.safety.rewrote & kBoth) == kBoth)
+    ::unlink(RewriteNotePath(context).c_str());
 }
 
 }  // namespace dravolt

@@ -14,7 +14,7 @@ std::intptr_t ProgressProcedure(ui::WindowHandle window, ui::Message message, in
   if (message == ui::Message::kCommand && item == kCancelButton) {
     ui::EnableItem(window, kCancelButton, false);
     const auto* context = static_cast<const SyncContext*>(userData);
-    if (context != nullptr && context->cancelPointsLeft == 0) {
+    if (context != nullptr && !context->cancelPointsLeft) {
       ui::PrintOutput("Pellor: too late to cancel; the HotSync is finishing\n");
     }
   }

@@ -1,23 +1,20 @@
 #include "conduit/StockListRetrieval.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "conduit/Notes.h"
 #include "palm/HotSyncLog.h"
 #include "palm/SyncManager.h"
-#include "platform/AtomicFile.h"
-#include "platform/ByteOrder.h"
+#include "platform/FileCopy.h"
 #include "platform/Path.h"
 #include "platform/TextFile.h"
 #include "stockdata/PackedDate.h"
@@ -32,8 +29,6 @@ namespace {
 using stockdata::StockEntry;
 using stockdata::StockList;
 using stockdata::StockListIndex;
-
-using namespace stockdata::record;
 
 constexpr std::size_t kRecordBufferSize = 65536;
 constexpr std::uint16_t kWholeRecordCapacity = 0xFFFF;
@@ -50,40 +45,14 @@ bool Exists(const char* path) {
 
 // The old file's bytes become the new file, which must not exist yet. The copy goes to a
 // temporary file first and is linked into place, so a failed copy never leaves a stocks.txt cut
-// short that the next HotSync would take for the user's list.
+// short that the next HotSync would take for the user's list. Only a regular file of a size a
+// stock list can have is copied.
 bool CopyFileIfAbsent(const char* from, const char* to) {
-  // Only a regular file of a size a stock list can have: a pipe or a device would never end.
-  const int source = ::open(from, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (source < 0) return false;
-  struct stat status {};
-  if (::fstat(source, &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<std::uintmax_t>(status.st_size) > platform::TextReader::kFileSizeLimit ||
-      ::fcntl(source, F_SETFL, O_RDONLY) != 0) {
-    ::close(source);
-    return false;
-  }
-  platform::AtomicFile target;
-  bool copied = target.Create(to);
-  char block[8192];
-  std::uintmax_t total = 0;
-  while (copied) {
-    const ssize_t got = ::read(source, block, sizeof block);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      copied = false;
-      break;
-    }
-    total += static_cast<std::uintmax_t>(got);
-    copied = total <= platform::TextReader::kFileSizeLimit &&
-             target.Write(block, static_cast<std::size_t>(got));
-  }
-  ::close(source);
-  if (!copied) {
-    target.Abandon();
-    return false;
-  }
-  return target.CommitNew();
+  platform::FileCopyRules rules;
+  rules.regularFileOnly = true;
+  rules.sizeLimit = platform::TextReader::kFileSizeLimit;
+  rules.newTargetOnly = true;
+  return platform::CopyFileAtomically(from, to, rules).copied;
 }
 
 // What the handheld keeps of a stock; both of its entries take it.
@@ -283,10 +252,9 @@ void RemoveDeletedStocks(SyncContext& context) {
   weekly.RemoveAt(kept, removed);
 }
 
-std::string_view RecordSymbol(const SyncRawRecord& record, const std::uint8_t* bytes) {
-  if (record.recordSize < kSymbolOffset + stockdata::kSymbolSize) return {};
-  const char* symbolBytes = reinterpret_cast<const char*>(bytes + kSymbolOffset);
-  return std::string_view(symbolBytes, ::strnlen(symbolBytes, stockdata::kSymbolSize));
+// What the buffer holds of the record: the whole record, or as much as the read took.
+std::span<const std::uint8_t> RecordBytes(const SyncRawRecord& record, const std::uint8_t* bytes) {
+  return std::span(bytes, std::min<std::size_t>(record.recordSize, record.bufferCapacity));
 }
 
 // The stock a record names. Recovering, the PC's record ids may be from before the handheld was
@@ -305,7 +273,8 @@ int FindStock(StockListMerge& lists, const SyncRawRecord& record, std::string_vi
 
 void MergeDeletedRecord(StockListMerge& lists, const SyncRawRecord& record,
                         const std::uint8_t* bytes, bool recovering) {
-  const int position = FindStock(lists, record, RecordSymbol(record, bytes), recovering);
+  const int position =
+      FindStock(lists, record, stockdata::RecordSymbol(RecordBytes(record, bytes)), recovering);
   if (position >= 0) lists.MarkDeleted(position);
 }
 
@@ -319,7 +288,9 @@ void MergeStockRecord(StockListMerge& lists, const SyncRawRecord& record, const 
                          static_cast<unsigned>(record.recordSize));
     return;
   }
-  const stockdata::Symbol symbol(RecordSymbol(record, bytes));
+  stockdata::StockRecordHeader header;
+  stockdata::ReadStockRecordHeader(RecordBytes(record, bytes), header);
+  const stockdata::Symbol symbol(header.symbol);
   const bool changed = (record.attributes & kSyncRecordDirty) != 0;
 
   int position = FindStock(lists, record, symbol.view(), recovering);
@@ -345,13 +316,13 @@ void MergeStockRecord(StockListMerge& lists, const SyncRawRecord& record, const 
   HandheldFields fields{};
   // The Sync Manager answers 0-15; anything else is no watch list the handheld has.
   fields.category = record.category >= 0 && record.category <= kLastCategory ? record.category : 0;
-  const std::uint16_t flagWord = platform::ReadBigEndian16(bytes + kKindFlagsOffset);
-  fields.dateAdded = platform::ReadBigEndian16(bytes + kDateAddedOffset);
+  const std::uint16_t flagWord = header.kindFlags;
+  fields.dateAdded = header.dateAdded;
   if (fields.dateAdded == 0) fields.dateAdded = stockdata::TodayPackedDate();
-  fields.settingA = platform::ReadBigEndian32(bytes + kSettingAOffset);
-  fields.settingB = platform::ReadBigEndian32(bytes + kSettingBOffset);
-  fields.settingC = platform::ReadBigEndian32(bytes + kSettingCOffset);
-  fields.settingD = platform::ReadBigEndian32(bytes + kSettingDOffset);
+  fields.settingA = header.settingA;
+  fields.settingB = header.settingB;
+  fields.settingC = header.settingC;
+  fields.settingD = header.settingD;
   std::uint16_t handheldValue = flagWord & stockdata::kHandheldValueBits;
   if (handheldValue == 0 && fields.settingB == 0) {
     fields.settingB = stockdata::kSettingBDefault;
@@ -376,7 +347,7 @@ void UpgradeOldStockList(SyncContext& context) {
                   0);
       return;
     }
-    context.upgraded = 1;
+    context.upgraded = true;
   }
   platform::FixedText<kUpgradeMessageSize> message;
   message.Format("Please delete '%s' as Pellor no longer needs this file", oldFile.c_str());
@@ -385,7 +356,7 @@ void UpgradeOldStockList(SyncContext& context) {
 
 void RetrieveStockList(SyncContext& context) {
   // The PC files could not be read, so nothing read here could be kept.
-  if (context.pcFilesUnreadable != 0) return;
+  if (context.safety.pcFilesUnreadable) return;
   context.ShowProgress("Retrieving stock list from handheld...", 0, 0);
   SyncYieldCycles(1);
   // Without the stock list the notes cannot find their stocks, and a rewrite of the handheld
@@ -409,8 +380,8 @@ void RetrieveStockList(SyncContext& context) {
     }
     StockListMerge lists(context);
     // After an upgrade or without a PC stock list every record is taken as it is.
-    const bool takeAll = context.upgraded != 0 || context.noPcStockList != 0;
-    const bool recovering = !takeAll && context.recovering != 0;
+    const bool takeAll = context.upgraded || context.noPcStockList;
+    const bool recovering = !takeAll && context.safety.recovering;
     for (;;) {
       record.category = kSyncAllCategories;
       const std::int32_t result = takeAll || recovering ? SyncReadNextRecInCategory(&record)

@@ -28,10 +28,15 @@ void SyncContext::ShowProgress(const char* text, int index, int total) {
   ui::SetProgressPosition(progressWindow, kProgressBar, index + 1);
 }
 
+void SyncContext::SetProgressRange(int count) {
+  if (progressWindow == nullptr) return;
+  ui::SetProgressRange(progressWindow, kProgressBar, 0, static_cast<std::uint16_t>(count));
+}
+
 bool SyncContext::IsCanceled() {
   if (!CancelPressed()) return false;
   LogAddEntry("Canceled by user", kActivityText, 0);
-  canceled = 1;
+  outcome.canceled = true;
   return true;
 }
 
@@ -69,7 +74,7 @@ std::int32_t SyncContext::OpenOrCreateDatabase(const char* name) {
   const std::int32_t result = SyncCreateDB(&creation);
   if (result != 0) {
     LogAddFormattedEntry(kActivityDatabase, 1, "Could not create pellor database");
-    failed = 1;
+    outcome.failed = true;
     return result;
   }
   openDatabase = creation.databaseHandle;
@@ -83,8 +88,8 @@ std::int32_t SyncContext::CloseDatabase() {
 }
 
 void SyncContext::LeaveHandheld() {
-  leaveHandheld = 1;
-  failed = 1;
+  safety.leaveHandheld = true;
+  outcome.failed = true;
 }
 
 void SyncContext::ReportWriteBackFailure(const char* name, std::int32_t result) {

@@ -10,14 +10,16 @@
 #include "platform/FixedText.h"
 #include "platform/Path.h"
 #include "platform/ui/Ui.h"
+#include "stockdata/CreatorSettings.h"
 #include "stockdata/MarketHosts.h"
 #include "stockdata/StockList.h"
+#include "stockdata/WatchListBlock.h"
 
 namespace dravolt {
 
-inline constexpr int kWatchLists = 16;
-inline constexpr std::size_t kWatchListNameSize = 16;  // 15 characters and a terminator
-using WatchListName = platform::FixedText<kWatchListNameSize>;
+inline constexpr int kWatchLists = stockdata::kWatchListCount;
+using stockdata::kWatchListNameSize;
+using stockdata::WatchListName;
 struct WatchListNames {
   WatchListName name[kWatchLists];
 };
@@ -52,7 +54,54 @@ constexpr bool IsEndOfRecords(std::int32_t result) {
   return result == kSyncErrNoMoreRecords || result == kSyncErrNotFound;
 }
 
-struct SyncContext {
+// The progress window and its Cancel button, as a step sees them: what a step that gets only a
+// narrow view of the HotSync may still ask of it.
+class SyncProgress {
+ public:
+  virtual ~SyncProgress() = default;
+  // Status line, "%d of %d" counter (empty when total is 0) and bar position index + 1.
+  virtual void ShowProgress(const char* text, int index, int total) = 0;
+  // The bar's range, 0 to count.
+  virtual void SetProgressRange(int count) = 0;
+  // True once Cancel was pressed; logs "Canceled by user" each time it answers true.
+  virtual bool IsCanceled() = 0;
+};
+
+// The settings of the downloads, read from the creator values at the start of the download step.
+struct SyncSettings {
+  stockdata::ProxySettings proxy;
+  stockdata::MarketHosts hosts;
+  // How long the downloads of one HotSync may take in all.
+  std::int32_t downloadSeconds = 0;
+};
+
+// What keeps a change from either side when a HotSync fails, is canceled or is killed (see
+// PcFiles.h).
+struct SafetyState {
+  // A PC file is there but could not be read: neither side is written.
+  bool pcFilesUnreadable = false;
+  // No database may be rewritten any more: the handheld could not be read, the PC files could
+  // not be saved, or a database could not be written back.
+  bool leaveHandheld = false;
+  // An earlier HotSync stopped while it rewrote the handheld, so the record ids of the PC files
+  // may be older than the handheld's: every record is read, and known by its symbol too.
+  bool recovering = false;
+  // The PC files could not be saved before the rewrite.
+  bool saveFailed = false;
+  // kRewroteDaily and kRewroteNotes: rewritten and written back in this HotSync.
+  std::uint8_t rewrote = 0;
+};
+
+// How the HotSync went, which OpenConduit answers.
+struct SyncOutcome {
+  // A step logged a failure: OpenConduit answers kHotSyncHadErrors.
+  bool failed = false;
+  // A step found the HotSync canceled and so left its work undone.
+  bool canceled = false;
+  DownloadReport downloads;
+};
+
+struct SyncContext final : SyncProgress {
   // Registers nothing itself: the caller has registered and passes the handle. Creates the
   // progress window unless withWindow is false (tests of single steps).
   SyncContext(void* progressCallback, const SyncProperties& properties, std::uint32_t conduitHandle,
@@ -61,10 +110,9 @@ struct SyncContext {
   SyncContext(const SyncContext&) = delete;
   SyncContext& operator=(const SyncContext&) = delete;
 
-  // Status line, "%d of %d" counter (empty when total is 0) and bar position index + 1.
-  void ShowProgress(const char* text, int index, int total);
-  // True once Cancel was pressed; logs "Canceled by user" each time it answers true.
-  bool IsCanceled();
+  void ShowProgress(const char* text, int index, int total) override;
+  void SetProgressRange(int count) override;
+  bool IsCanceled() override;
   // The same without the log entry.
   bool CancelPressed() const;
   // 0 with the database open (created when missing), else a Sync Manager code; 0x400C while
@@ -88,41 +136,22 @@ struct SyncContext {
   stockdata::StockList dailyList;
   stockdata::StockList weeklyList;
   WatchListNames watchLists = {};
-  platform::FixedText<64> proxyHost;
-  std::int32_t proxyPort = 0;
-  std::int32_t useProxy = 0;
-  stockdata::MarketHosts hosts;  // read at the start of the download step
-  // How long the downloads of one HotSync may take in all, read with the hosts.
-  std::int32_t downloadSeconds = 0;
-  DownloadReport downloads;
   platform::PathText cacheFolder;
   ui::WindowHandle progressWindow = nullptr;
-  std::uint8_t upgraded = 0;
+  // Set when daily.dat was upgraded to stocks.txt in this HotSync: every record is taken as the
+  // handheld holds it.
+  bool upgraded = false;
   // Set when the user's folder held no stocks.txt: the PC knows nothing of the handheld's stocks
   // and notes, so every record is read, not only the changed ones; otherwise the rewrite that
   // follows would drop from the handheld every stock and note that did not change there.
-  std::uint8_t noPcStockList = 0;
-
-  // What keeps a change from either side when a HotSync fails, is canceled or is killed (see
-  // PcFiles.h). Set when a PC file is there but could not be read: neither side is written.
-  std::uint8_t pcFilesUnreadable = 0;
-  // Set when no database may be rewritten any more: the handheld could not be read, the PC files
-  // could not be saved, or a database could not be written back.
-  std::uint8_t leaveHandheld = 0;
-  // Set when an earlier HotSync stopped while it rewrote the handheld, so the record ids of the
-  // PC files may be older than the handheld's: every record is read, and known by its symbol too.
-  std::uint8_t recovering = 0;
-  // Set when the PC files could not be saved before the rewrite.
-  std::uint8_t saveFailed = 0;
-  // kRewroteDaily and kRewroteNotes: rewritten and written back in this HotSync.
-  std::uint8_t rewrote = 0;
-  // Set when a step logged a failure; OpenConduit then answers kHotSyncHadErrors.
-  std::uint8_t failed = 0;
-  // Set when a step found the HotSync canceled and so left its work undone.
-  std::uint8_t canceled = 0;
+  bool noPcStockList = false;
   // Cleared once no step is left that looks at Cancel: a press then only hears that the
   // HotSync is finishing.
-  std::uint8_t cancelPointsLeft = 1;
+  bool cancelPointsLeft = true;
+
+  SyncSettings settings;
+  SafetyState safety;
+  SyncOutcome outcome;
 };
 
 }  // namespace dravolt

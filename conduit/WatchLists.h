@@ -4,10 +4,11 @@
 #pragma once
 
 #include "conduit/SyncContext.h"
+#include "stockdata/WatchListBlock.h"
 
 namespace dravolt {
 
-inline constexpr std::size_t kAppInfoSize = 344;
+inline constexpr std::size_t kAppInfoSize = stockdata::kWatchListBlockSize;
 
 void ReadWatchLists(SyncContext& context);
 // Reconciles the names with the open "daily" database's block and writes the block back.

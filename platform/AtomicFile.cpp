@@ -142,6 +142,11 @@ bool AtomicFile::Create(const std::string& path) {
   return true;
 }
 
+bool AtomicFile::SetPermissions(mode_t mode) {
+  if (!IsOpen() || error_ != 0) return false;
+  return ::fchmod(descriptor_, mode) == 0 || Fail(errno);
+}
+
 bool AtomicFile::Write(const void* data, std::size_t size) {
   if (!IsOpen() || error_ != 0) return false;
   buffer_.append(static_cast<const char*>(data), size);

@@ -6,6 +6,8 @@
 // folder that a later process makes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -22,6 +24,8 @@ class AtomicFile {
   // existing file may not be written (it stays read-only, as it would when opened for writing).
   bool Create(const std::string& path);
   bool Write(const void* data, std::size_t size);
+  // The permissions the file gets (else a replaced file keeps its own, a new one the default).
+  bool SetPermissions(mode_t mode);
   // Flushes, syncs and renames; false (and the old file untouched) when any of that fails.
   bool Commit();
   // The same for a file that must not exist yet: false, with what is there untouched, when it

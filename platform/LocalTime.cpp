@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/MonthNames.h"
+
 namespace platform {
 
 std::tm LocalTime(TimePoint time) {
@@ -20,10 +22,9 @@ int StandardTimeZoneBiasMinutes() {
 
 std::string AscTime(const std::tm& time) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const char* day = time.tm_wday >= 0 && time.tm_wday < 7 ? kDays[time.tm_wday] : "???";
-  const char* month = time.tm_mon >= 0 && time.tm_mon < 12 ? kMonths[time.tm_mon] : "???";
+  const char* month =
+      time.tm_mon >= 0 && time.tm_mon < 12 ? kMonthNames[time.tm_mon].data() : "???";
   char text[64];
   std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", day, month, time.tm_mday,
                 time.tm_hour, time.tm_min, time.tm_sec, 1900 + time.tm_year);

@@ -1,7 +1,8 @@
 #include "platform/SymbolFileName.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "platform/PercentEncoding.h"
 
 namespace platform {
 
@@ -12,26 +13,13 @@ bool KeepsItsPlace(unsigned char c) {
          (c != '\0' && std::strchr(".^-_=+", c) != nullptr);
 }
 
-void AppendEncoded(std::string& name, unsigned char c) {
-  char encoded[4];
-  std::snprintf(encoded, sizeof encoded, "%%%02X", c);
-  name.append(encoded);
-}
+bool KeepsNothing(unsigned char) { return false; }
 
 }  // namespace
 
 std::string SymbolFileName(std::string_view symbol) {
-  std::string name;
   const bool dotsOnly = symbol == "." || symbol == "..";
-  for (const char ch : symbol) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (!dotsOnly && KeepsItsPlace(c)) {
-      name.push_back(ch);
-    } else {
-      AppendEncoded(name, c);
-    }
-  }
-  return name;
+  return PercentEncoded(symbol, dotsOnly ? KeepsNothing : KeepsItsPlace);
 }
 
 }  // namespace platform

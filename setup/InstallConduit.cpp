@@ -21,11 +21,12 @@ using platform::HRESULT;
 constexpr int kPolls = 60;
 constexpr auto kPollPause = std::chrono::milliseconds(500);
 
-// Values of "QVMZ" that others keep and setup does not set: Kestrun's daily time and the hosts
-// of the Internet services. Removing the old registration takes every value of the creator
-// with it, so they are read before and written back after.
-constexpr const char* kKeptDwordValues[] = {"AccelTime"};
-constexpr const char* kKeptStringValues[] = {"QuoteHost", "SplitHost", "FundamentalsHost"};
+// Values of Pellor's creator that others keep and setup does not set: Kestrun's daily time, the
+// conduit's download time limit, and the hosts of the Internet services. Removing the old
+// registration takes every value of the creator with it, so they are read before and written
+// back after.
+constexpr const char* kKeptDwordValues[] = {stockdata::kAccelTimeValue,
+                                            stockdata::kDownloadTimeLimitValue};
 constexpr std::int32_t kKeptTextSize = 256;
 
 struct KeptValues {
@@ -35,47 +36,43 @@ struct KeptValues {
 
 // The Conduit Manager answers the default for a value it does not have, so a value is there
 // exactly when two different defaults give the same answer.
-std::optional<std::uint32_t> ReadDword(const ConduitManagerBinding& manager, const char* name) {
+std::optional<std::uint32_t> ReadDword(const stockdata::CreatorValues& values, const char* name) {
   std::uint32_t first = 0;
   std::uint32_t second = 1;
-  if (manager.getCreatorValueDword(kCreator, name, &first, 0) != 0 ||
-      manager.getCreatorValueDword(kCreator, name, &second, 1) != 0 || first != second) {
+  if (values.GetNumber(name, first, 0) != 0 || values.GetNumber(name, second, 1) != 0 ||
+      first != second) {
     return std::nullopt;
   }
   return first;
 }
 
-std::optional<std::string> ReadString(const ConduitManagerBinding& manager, const char* name) {
+std::optional<std::string> ReadString(const stockdata::CreatorValues& values, const char* name) {
   char first[kKeptTextSize] = {};
   char second[kKeptTextSize] = {};
-  std::int32_t firstSize = kKeptTextSize;
-  std::int32_t secondSize = kKeptTextSize;
-  if (manager.getCreatorValueString(kCreator, name, first, &firstSize, "") != 0 ||
-      manager.getCreatorValueString(kCreator, name, second, &secondSize, "\x01") != 0) {
+  if (values.GetText(name, first, kKeptTextSize, "") != 0 ||
+      values.GetText(name, second, kKeptTextSize, "\x01") != 0) {
     return std::nullopt;
   }
-  first[kKeptTextSize - 1] = second[kKeptTextSize - 1] = '\0';
   if (std::string(first) != second) return std::nullopt;
   return std::string(first);
 }
 
-KeptValues ReadKeptValues(const ConduitManagerBinding& manager) {
+KeptValues ReadKeptValues(const stockdata::CreatorValues& values) {
   KeptValues kept;
   for (const char* name : kKeptDwordValues) {
-    if (const std::optional<std::uint32_t> value = ReadDword(manager, name))
+    if (const std::optional<std::uint32_t> value = ReadDword(values, name))
       kept.dwords.emplace_back(name, *value);
   }
-  for (const char* name : kKeptStringValues) {
-    if (std::optional<std::string> value = ReadString(manager, name))
+  for (const char* name : stockdata::kMarketHostValues) {
+    if (std::optional<std::string> value = ReadString(values, name))
       kept.strings.emplace_back(name, std::move(*value));
   }
   return kept;
 }
 
-void WriteKeptValues(const ConduitManagerBinding& manager, const KeptValues& kept) {
-  for (const auto& [name, value] : kept.dwords) manager.setCreatorValueDword(kCreator, name, value);
-  for (const auto& [name, value] : kept.strings)
-    manager.setCreatorValueString(kCreator, name, value.c_str());
+void WriteKeptValues(stockdata::CreatorValues& values, const KeptValues& kept) {
+  for (const auto& [name, value] : kept.dwords) values.SetNumber(name, value);
+  for (const auto& [name, value] : kept.strings) values.SetText(name, value.c_str());
 }
 
 // Polls until the HotSync Manager runs (or no longer does), up to kPolls times.
@@ -97,19 +94,21 @@ HRESULT InstallConduit(SetupState& state, const ProxyChoice& proxy) {
   if (HotSyncUnderWay(state)) return platform::E_PENDING;
 
   const ConduitManagerBinding& manager = state.conduitManager;
-  const KeptValues kept = ReadKeptValues(manager);
+  stockdata::ConduitManagerValues values = manager.CreatorValues();
+  const KeptValues kept = ReadKeptValues(values);
   manager.removeConduitByCreatorID(kCreator);
   if (manager.installCreator(kCreator, 1) == 0) {
     const std::string conduit = state.installDir + kConduitFile;
     manager.setCreatorName(kCreator, conduit.c_str());
     manager.setCreatorDirectory(kCreator, "Pellor");
     manager.setCreatorIntegrate(kCreator, 0);
-    manager.setCreatorValueString(kCreator, "ProxyServer", proxy.proxyServer.c_str());
-    manager.setCreatorValueDword(kCreator, "ProxyPort",
-                                 static_cast<std::uint32_t>(proxy.proxyPort));
-    manager.setCreatorValueDword(kCreator, "UseProxy", proxy.useProxy != 0 ? 1 : 0);
+    stockdata::ProxySettings settings;
+    settings.server = proxy.proxyServer;
+    settings.port = static_cast<std::uint32_t>(proxy.proxyPort);
+    settings.useProxy = proxy.useProxy != 0;
+    stockdata::WriteProxySettings(values, settings);
   }
-  WriteKeptValues(manager, kept);
+  WriteKeptValues(values, kept);
 
   CHotSyncDialog wait;
   wait.Create(state.wizard);

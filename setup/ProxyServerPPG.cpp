@@ -1,8 +1,10 @@
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "setup/ProxyEnvironment.h"
+#include "platform/ProxyEnvironment.h"
 #include "setup/SetupPages.h"
 #include "setup/SetupTemplates.h"
 
@@ -18,6 +20,18 @@ Number LeadingNumber(std::string_view text) {
   return error == std::errc() ? number : 0;
 }
 
+// The server text is read as into a 256-byte buffer.
+constexpr std::size_t kServerTextLimit = 255;
+
+// The environment's proxy: none when it names none; the server without a user and password.
+std::optional<std::string> EnvironmentProxyServer() {
+  const char* value = platform::HttpProxyVariable();
+  if (value == nullptr) return std::nullopt;
+  std::string server = platform::WithoutUserInfo(value);
+  if (server.size() > kServerTextLimit) server.resize(kServerTextLimit);
+  return server;
+}
+
 }  // namespace
 
 CProxyServerPPG::CProxyServerPPG(CSetupSheet& sheet)
@@ -29,8 +43,8 @@ void CProxyServerPPG::OnSetActive() {
   // What the user entered before stays.
   if (!ui::GetItemText(window, kProxyAddressEdit).empty()) return;
 
-  const EnvironmentProxy proxy = ReadEnvironmentProxy();
-  if (!proxy.enabled) {
+  const std::optional<std::string> proxy = EnvironmentProxyServer();
+  if (!proxy) {
     ui::EnableItem(window, kProxyAddressEdit, false);
     ui::EnableItem(window, kProxyPortEdit, false);
     return;
@@ -39,7 +53,7 @@ void CProxyServerPPG::OnSetActive() {
   ui::EnableItem(window, kProxyAddressEdit, true);
   ui::EnableItem(window, kProxyPortEdit, true);
 
-  const std::string_view server = proxy.server;
+  const std::string_view server = *proxy;
   const std::size_t colon = server.rfind(':');
   if (colon == std::string_view::npos) return;
   const std::uint32_t port = LeadingNumber<std::uint32_t>(server.substr(colon + 1));

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileCopy.h"
 #include "platform/Path.h"
 #include "setup/FolderOwnership.h"
 #include "setup/InstallManifest.h"
@@ -53,32 +54,13 @@ bool CopyFileBytes(const std::string& source, const std::string& target, bool fr
     ::close(input);
     return false;
   }
-  bool copied = true;
   size = 0;
-  char buffer[64 * 1024];
-  while (copied) {
-    const ssize_t got = ::read(input, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      copied = false;
-      break;
-    }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(output, buffer + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        if (put == 0) errno = EIO;
-        copied = false;
-        break;
-      }
-      done += put;
-    }
-    if (copied) {
-      digest.Add(buffer, static_cast<std::size_t>(got));
-      size += static_cast<std::uint64_t>(got);
-    }
-  }
+  bool copied = platform::ReadBlocks(input, [&](const char* data, std::size_t got) {
+    if (!platform::WriteWhole(output, data, got)) return false;
+    digest.Add(data, got);
+    size += got;
+    return true;
+  });
   copied = copied && ::fchmod(output, status.st_mode & 0755) == 0;
   if (!copied) error = errno;
   if (::close(output) != 0 && copied) {

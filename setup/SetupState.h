@@ -15,12 +15,14 @@
 #include "platform/FixedText.h"
 #include "platform/SharedLibrary.h"
 #include "platform/ui/Ui.h"
+#include "stockdata/CreatorSettings.h"
+#include "stockdata/CreatorValues.h"
 
 namespace setup {
 
-inline constexpr char kCreator[] = "QVMZ";
+using stockdata::kCreator;
 
-// The Conduit Manager: registering the conduit and the creator values of "QVMZ".
+// The Conduit Manager: registering the conduit and the creator values of Pellor's creator.
 struct ConduitManagerBinding {
   std::unique_ptr<platform::SharedLibrary> library;
   // Looked up and required, though setup never calls them.
@@ -42,6 +44,11 @@ struct ConduitManagerBinding {
   // Reads the values an installation over an earlier one must keep (AccelTime).
   decltype(&CmGetCreatorValueDword) getCreatorValueDword = nullptr;
   bool inPlace = false;
+
+  stockdata::ConduitManagerValues CreatorValues() const {
+    return stockdata::ConduitManagerValues(
+        {getCreatorValueString, getCreatorValueDword, setCreatorValueString, setCreatorValueDword});
+  }
 };
 
 // The HotSync API: whether the HotSync Manager runs or syncs, and closing and starting it.
@@ -64,7 +71,8 @@ struct InstallAideBinding {
   bool inPlace = false;
 };
 
-// The proxy choice of the wizard, stored as creator values by the install action.
+// The proxy choice of the wizard, stored as creator values by the install action (as
+// stockdata::ProxySettings).
 struct ProxyChoice {
   platform::FixedText<64> proxyServer;  // 63 characters
   std::int32_t proxyPort = 0;

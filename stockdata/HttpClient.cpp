@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,7 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/PercentEncoding.h"
 #include "platform/Socket.h"
+#include "stockdata/HttpUrl.h"
 #include "stockdata/TextFields.h"
 
 namespace stockdata {
@@ -33,63 +34,12 @@ constexpr std::size_t kReadBufferSize = 8192;
 constexpr std::size_t kFirstBlockSize = 2 * kReadBufferSize;
 // Content-Length values are held to this, far beyond any cap, so that the sums cannot overflow.
 constexpr std::uint64_t kLargestLength = std::uint64_t{1} << 40;
-constexpr std::int32_t kHighestPort = 65535;
 
 constexpr const char kAccept[] =
     "Accept: image/gif, image/x-bitmap, image/jpeg, image/pjpeg, application/vnd.ms-powerpoint, "
     "application/vnd.ms-excel, application/msword, application/x-comet, */*\r\n";
 constexpr const char kUserAgent[] =
     "User-Agent: Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt; DTS Agent;)\r\n";
-
-struct ParsedUrl {
-  std::string_view scheme;
-  std::string_view host;
-  std::string_view rest;  // after the slash that ends the host; empty when there is none
-  std::int32_t port = 80;
-};
-
-// Scans left to right up to the first slash after the host: "scheme://" may come first, a
-// colon ends the host and starts the port text, a further colon ends the port text. Answers 0
-// or the kind of failure.
-std::int32_t ParseUrl(std::string_view url, ParsedUrl& parsed) {
-  constexpr std::size_t kNone = std::string_view::npos;
-  std::size_t hostStart = 0;
-  std::size_t hostEnd = kNone;
-  std::size_t portStart = kNone;
-  std::size_t portEnd = kNone;
-  std::size_t i = 0;
-  for (; i < url.size() && url[i] != '/'; ++i) {
-    if (url[i] != ':') continue;
-    if (i + 1 < url.size() && url[i + 1] == '/') {
-      if (i + 2 >= url.size() || url[i + 2] != '/') return kHttpErrorProtocol;
-      parsed.scheme = url.substr(0, i);
-      hostStart = i + 3;
-      hostEnd = portStart = portEnd = kNone;
-      i += 2;
-    } else if (hostEnd == kNone) {
-      hostEnd = i;
-      portStart = i + 1;
-    } else if (portEnd == kNone) {
-      portEnd = i;
-    }
-  }
-  if (hostEnd == kNone) {
-    hostEnd = i;
-  } else if (portEnd == kNone) {
-    portEnd = i;
-  }
-  parsed.host = url.substr(hostStart, hostEnd - hostStart);
-  if (i < url.size()) parsed.rest = url.substr(i + 1);
-  if (parsed.host.empty()) return kHttpErrorHostName;
-  if (portStart != kNone) {
-    const std::string_view portText = url.substr(portStart, portEnd - portStart);
-    if (portText.empty()) return kHttpErrorPort;
-    const std::int32_t value = ParseInteger(portText);
-    if (value < 0 || value > kHighestPort) return kHttpErrorPort;
-    parsed.port = value;
-  }
-  return 0;
-}
 
 const char* UrlErrorText(std::int32_t kind) {
   switch (kind) {
@@ -105,20 +55,10 @@ const char* UrlErrorText(std::int32_t kind) {
 // The request target and the Host text go on the wire as they are, except that control bytes
 // (CR and LF among them) are written as %XX: they would otherwise end the line early and let a
 // URL add headers or a second request of its own. Ordinary requests are unchanged.
+bool IsNoControlByte(unsigned char byte) { return byte >= 0x20 && byte != 0x7F; }
+
 std::string EscapeControlBytes(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", byte);
-      escaped += hex;
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
+  return platform::PercentEncoded(text, IsNoControlByte);
 }
 
 // The search for the empty line that ends the headers, carried on as bytes come in so that
@@ -278,8 +218,8 @@ void HttpClient::Get(const char* url) {
     ReportError(kHttpErrorUrlTooLong, 0, "Error, URL is too long.");
     return;
   }
-  ParsedUrl parsed;
-  if (const std::int32_t kind = ParseUrl(text, parsed); kind != 0) {
+  HttpUrl parsed;
+  if (const std::int32_t kind = ParseHttpUrl(text, parsed); kind != 0) {
     ReportError(kind, 0, UrlErrorText(kind));
     return;
   }

@@ -25,7 +25,6 @@ constexpr int kDailyYearsBack = 2;
 constexpr int kDailyMonthsBack = 6;
 constexpr int kWeeklyYearsBack = 4;
 constexpr int kMonthsInYear = 12;
-constexpr int kCloseField = 5;
 
 using UrlText = platform::FixedText<512>;
 

@@ -1,21 +1,13 @@
 #include "stockdata/QuoteDate.h"
 
+#include "platform/MonthNames.h"
 #include "stockdata/TextFields.h"
 
 namespace stockdata {
 
 namespace {
 
-constexpr std::string_view kMonthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
 constexpr int kTwoDigitYearToField = 96;  // 2000 - 1904
-
-// 1-12, or 0 when the text is not one of the twelve names.
-unsigned MonthNumber(std::string_view name) {
-  if (name.size() != 3) return 0;
-  const std::size_t position = kMonthNames.find(name);
-  if (position == std::string_view::npos || position % 3 != 0) return 0;
-  return static_cast<unsigned>(position / 3 + 1);
-}
 
 }  // namespace
 
@@ -33,7 +25,7 @@ PackedDate ParseQuoteDate(std::string_view field) {
     month = static_cast<unsigned>(ParseInteger(*second));
     day = ParseInteger(*third);
   } else {
-    month = MonthNumber(*second);
+    month = platform::MonthOfName(*second);
     if (month == 0) return 0;
     twoDigitYear = ParseInteger(*third);
     day = ParseInteger(*first);

@@ -14,7 +14,6 @@ constexpr PackedDate kAllButYear = 0x01FF;  // bits 8-0: month and day stay as t
 constexpr std::string_view kTableHeaderStart = "Date,";
 constexpr std::size_t kDateReadLimit = 63;
 constexpr std::size_t kCloseReadLimit = 127;
-constexpr int kCloseField = 5;
 
 // The first `limit` characters of the line at `line`, up to its line end (or the NUL NextLine
 // left there) and never past the response.

@@ -12,6 +12,8 @@
 namespace stockdata {
 
 using CloseText = platform::FixedText<128>;
+// The close is the fifth field of a table line ("Date,Open,High,Low,Close,Volume").
+inline constexpr int kCloseField = 5;
 
 class QuoteTableReader : public PageReader {
  public:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Path.h"
+#include "platform/PercentEncoding.h"
 #include "stockdata/CacheFolder.h"
 #include "stockdata/Fundamentals.h"
 #include "stockdata/TextFields.h"
@@ -18,31 +19,12 @@ constexpr std::string_view kBowDelimiters = "\",\n\t";
 constexpr int kBowHeadingLines = 2;
 constexpr int kCategories = 16;
 constexpr char kEscape = '%';
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// The bytes a line could be split at, and the one that starts an encoding.
-bool NeedsEncoding(unsigned char byte) { return byte <= ' ' || byte == 0x7F || byte == kEscape; }
+// Every byte but those a line could be split at and the one that starts an encoding.
+bool StaysInTheLine(unsigned char byte) { return byte > ' ' && byte != 0x7F && byte != kEscape; }
 
 std::string EncodedSymbol(std::string_view symbol) {
-  std::string text;
-  for (const char c : symbol) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (!NeedsEncoding(byte)) {
-      text += c;
-      continue;
-    }
-    text += kEscape;
-    text += kHexDigits[byte >> 4];
-    text += kHexDigits[byte & 0x0F];
-  }
-  return text;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  return platform::PercentEncoded(symbol, StaysInTheLine);
 }
 
 // A "%" without two hex digits after it stands for itself, as older files wrote it; so does
@@ -50,9 +32,11 @@ int HexValue(char c) {
 std::string DecodedSymbol(std::string_view field) {
   std::string symbol;
   for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == kEscape && i + 2 < field.size() && HexValue(field[i + 1]) >= 0 &&
-        HexValue(field[i + 2]) >= 0 && HexValue(field[i + 1]) + HexValue(field[i + 2]) > 0) {
-      symbol += static_cast<char>(HexValue(field[i + 1]) * 16 + HexValue(field[i + 2]));
+    if (field[i] == kEscape && i + 2 < field.size() && platform::HexDigitValue(field[i + 1]) >= 0 &&
+        platform::HexDigitValue(field[i + 2]) >= 0 &&
+        platform::HexDigitValue(field[i + 1]) + platform::HexDigitValue(field[i + 2]) > 0) {
+      symbol += static_cast<char>(platform::HexDigitValue(field[i + 1]) * 16 +
+                                  platform::HexDigitValue(field[i + 2]));
       i += 2;
     } else {
       symbol += field[i];

@@ -16,14 +16,14 @@
 #include "accelerator/AcceleratorApp.h"
 #include "accelerator/AcceleratorDialog.h"
 #include "accelerator/AcceleratorTemplates.h"
-#include "palm/tests/HotSyncInstallation.h"
 #include "platform/Clock.h"
-#include "platform/tests/ChildProcess.h"
-#include "platform/tests/LocalTimePoint.h"
-#include "platform/tests/ScopedEnvironment.h"
-#include "platform/tests/TextLines.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Ui.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/HotSyncInstallation.h"
+#include "testsupport/LocalTimePoint.h"
+#include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TextLines.h"
 
 namespace kestrun::testing {
 
@@ -99,7 +99,7 @@ class KestrunInstallation : public hotsynctest::HotSyncInstallation {
 
   std::uint32_t StoredValue(const char* name, std::uint32_t missing) {
     std::uint32_t value = 0;
-    App().Services().getCreatorValueDword(kCreator, name, &value, missing);
+    App().Services().CreatorValues().GetNumber(name, value, missing);
     return value;
   }
 

@@ -22,10 +22,8 @@ gtest_discover_tests(conduit_tests)
 # real proxy.
 add_executable(conduit_price_tests
   ${CMAKE_CURRENT_LIST_DIR}/DravoltPricesTest.cpp
-  ${PROJECT_SOURCE_DIR}/stockdata/tests/CaptureServer.cpp
-  ${PROJECT_SOURCE_DIR}/tools/market/tests/MarketProcess.cpp
 )
-target_link_libraries(conduit_price_tests PRIVATE stockdata palmpdb testsupport squidsupport)
+target_link_libraries(conduit_price_tests PRIVATE stockdata palmpdb testsupport)
 target_compile_definitions(conduit_price_tests PRIVATE
   HOTSYNC_PROGRAM="$<TARGET_FILE:hotsync>"
   DRAVOLT_CONDUIT="$<TARGET_FILE:dravolt>"

@@ -16,9 +16,9 @@
 #include "palm/HotSyncSession.h"
 #include "palm/SyncManager.h"
 #include "palm/pdb/PdbFile.h"
-#include "palm/tests/PdbRecords.h"
-#include "platform/tests/Sandbox.h"
 #include "platform/ui/Driver.h"
+#include "testsupport/PdbRecords.h"
+#include "testsupport/Sandbox.h"
 
 namespace dravolt::testing {
 

@@ -11,8 +11,8 @@
 #include "conduit/tests/DravoltInstallation.h"
 #include "palm/Conduit.h"
 #include "platform/ByteOrder.h"
-#include "platform/tests/ScopedEnvironment.h"
 #include "platform/ui/Driver.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "stockdata/DownloadLog.h"
 #include "stockdata/PageReader.h"
 #include "stockdata/StockList.h"
-#include "tools/market/tests/MarketProcess.h"
+#include "testsupport/MarketProcess.h"
 
 namespace dravolt {
 namespace {
@@ -68,9 +68,9 @@ class DownloadsTest : public testing::ConduitSandbox {
   void PointAt(const std::string& host) {
     SyncContext& context = context_ ? Context() : MakeContext();
     context.cacheFolder.Assign(PathOf("PellorTemp/"));
-    context.hosts.quoteHost.Assign(host);
-    context.hosts.splitHost.Assign(host);
-    context.hosts.fundamentalsHost.Assign(host);
+    context.settings.hosts.quoteHost.Assign(host);
+    context.settings.hosts.splitHost.Assign(host);
+    context.settings.hosts.fundamentalsHost.Assign(host);
   }
 
   void AddStocks(const std::vector<std::string>& symbols) {
@@ -134,7 +134,7 @@ TEST_F(DownloadsTest, AFailingIndexLeavesTheStocksTheirDownloads) {
             (std::vector<std::string>{"^GSPC", "^GSPC", "^GSPC", "^GSPC", "^GSPC", "IBM"}));
   EXPECT_GT(BarsOf(Context().dailyList[0]), 600);
   EXPECT_EQ(Count(Log(), "Unable to download daily data for '^GSPC'"), 1) << Log();
-  const DownloadReport& report = Context().downloads;
+  const DownloadReport& report = Context().outcome.downloads;
   EXPECT_EQ(report.stocks, 1);
   EXPECT_EQ(report.updated, 1);
   ASSERT_EQ(report.notUpdated.size(), 1u);
@@ -142,6 +142,42 @@ TEST_F(DownloadsTest, AFailingIndexLeavesTheStocksTheirDownloads) {
   EXPECT_EQ(
       report.notUpdated[0].reason,
       "the quote host 127.0.0.1:" + std::to_string(market_->Port()) + " answered with status 404");
+}
+
+// The step through its view alone, with a progress of the test's own that cancels at the second
+// stock: the first is downloaded, nothing after it, and the report counts only what was done.
+TEST_F(DownloadsTest, TheStepAsksOnlyItsView) {
+  class Progress final : public SyncProgress {
+   public:
+    void ShowProgress(const char* text, int index, int total) override {
+      shown.push_back(std::string(text) + " " + std::to_string(index) + "/" +
+                      std::to_string(total));
+    }
+    void SetProgressRange(int count) override { range = count; }
+    bool IsCanceled() override { return shown.size() >= 2; }
+
+    std::vector<std::string> shown;
+    int range = -1;
+  };
+  StartMarket();
+  AddStocks({"IBM", "AAPL"});
+  stockdata::StockList daily = Context().dailyList;
+  stockdata::StockList weekly = Context().weeklyList;
+  SyncSettings settings = Context().settings;
+  DownloadReport report;
+  Progress progress;
+  DownloadAll(DownloadView{daily, weekly, settings, PathOf("PellorTemp/"), report, progress});
+  EXPECT_EQ(progress.range, 2);
+  EXPECT_EQ(progress.shown, (std::vector<std::string>{"Downloading data for 'IBM' 0/2",
+                                                      "Downloading data for 'AAPL' 1/2"}));
+  EXPECT_GT(BarsOf(daily[0]), 600);
+  EXPECT_EQ(BarsOf(daily[1]), 0);
+  EXPECT_EQ(report.stocks, 1);
+  EXPECT_EQ(report.updated, 1);
+  EXPECT_EQ(Requested("table-weekly"), (std::vector<std::string>{"^GSPC", "IBM"}));
+  // The HotSync's own lists and report were not touched.
+  EXPECT_EQ(BarsOf(Context().dailyList[0]), 0);
+  EXPECT_EQ(Context().outcome.downloads.stocks, 0);
 }
 
 TEST_F(DownloadsTest, AnEmptyListDownloadsOnlyTheIndex) {
@@ -182,8 +218,8 @@ TEST_F(DownloadsTest, UnknownSymbolsInARowDoNotStopTheDownloads) {
   EXPECT_EQ(Requested("splits"),
             (std::vector<std::string>{"BAD1", "BAD2", "BAD3", "BAD4", "MSFT"}));
   EXPECT_GT(BarsOf(Context().dailyList[4]), 600);
-  EXPECT_EQ(Context().downloads.updated, 1);
-  EXPECT_EQ(Context().downloads.notUpdated.size(), 4u);
+  EXPECT_EQ(Context().outcome.downloads.updated, 1);
+  EXPECT_EQ(Context().outcome.downloads.notUpdated.size(), 4u);
 }
 
 // Three stocks in a row that find the market out of reach end the asking: the stocks after them
@@ -199,7 +235,7 @@ TEST_F(DownloadsTest, ThreeStocksThatCannotReachTheMarketEndTheAsking) {
   EXPECT_EQ(BarsOf(Context().dailyList[7]), 0);
   // A stock whose table cannot be had counts as well as one whose splits cannot.
   EXPECT_EQ(Count(Log(), "Unable to download daily data for 'BAD5'"), 1) << Log();
-  const DownloadReport& report = Context().downloads;
+  const DownloadReport& report = Context().outcome.downloads;
   EXPECT_EQ(report.stocks, 8);
   EXPECT_EQ(report.updated, 2);
   ASSERT_EQ(report.notUpdated.size(), 6u);

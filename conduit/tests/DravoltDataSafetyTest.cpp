@@ -20,8 +20,8 @@
 
 #include "conduit/tests/DravoltInstallation.h"
 #include "palm/pdb/PdbFile.h"
-#include "platform/tests/ChildProcess.h"
-#include "platform/tests/Immutable.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/Immutable.h"
 
 namespace {
 

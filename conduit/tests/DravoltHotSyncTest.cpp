@@ -23,9 +23,9 @@
 #include "palm/Conduit.h"
 #include "palm/pdb/PdbFile.h"
 #include "platform/ByteOrder.h"
-#include "platform/tests/ChildProcess.h"
-#include "platform/tests/Sandbox.h"
 #include "stockdata/PackedDate.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/Sandbox.h"
 
 namespace {
 

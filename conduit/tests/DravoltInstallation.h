@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "palm/pdb/PdbFile.h"
-#include "palm/tests/HotSyncInstallation.h"
 #include "platform/ByteOrder.h"
-#include "platform/tests/ChildProcess.h"
-#include "platform/tests/TextLines.h"
 #include "stockdata/PackedDate.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/HotSyncInstallation.h"
+#include "testsupport/TextLines.h"
 
 namespace dravolt::testing {
 

@@ -18,11 +18,11 @@
 
 #include "conduit/tests/DravoltInstallation.h"
 #include "platform/StringFormat.h"
-#include "platform/tests/RealTime.h"
 #include "stockdata/QuoteDate.h"
-#include "stockdata/tests/CaptureServer.h"
-#include "stockdata/tests/SquidProxy.h"
-#include "tools/market/tests/MarketProcess.h"
+#include "testsupport/CaptureServer.h"
+#include "testsupport/MarketProcess.h"
+#include "testsupport/RealTime.h"
+#include "testsupport/SquidProxy.h"
 
 namespace {
 

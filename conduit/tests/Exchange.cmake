@@ -12,7 +12,6 @@ gtest_discover_tests(conduit_exchange_tests)
 # The download step in-process against the real marketsim on loopback.
 add_executable(conduit_download_tests
   ${CMAKE_CURRENT_LIST_DIR}/DownloadsTest.cpp
-  ${PROJECT_SOURCE_DIR}/tools/market/tests/MarketProcess.cpp
 )
 target_link_libraries(conduit_download_tests PRIVATE dravoltcore palmpdb testsupport)
 target_compile_definitions(conduit_download_tests PRIVATE

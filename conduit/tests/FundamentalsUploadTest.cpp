@@ -95,7 +95,7 @@ TEST_F(FundamentalsUploadTest, ReadFundamentalsFileTakesTheLineIntoTheBlock) {
     bar.date = MakePackedDate(103, 1, day);
     ibm.bars.InsertAt(ibm.bars.Size(), 1, bar);
   }
-  ASSERT_TRUE(ReadFundamentalsFile(Context(), ibm));
+  ASSERT_TRUE(ReadFundamentalsFile(Context().cacheFolder.view(), Context(), ibm));
 
   const Fundamentals& f = ibm.fundamentals;
   EXPECT_EQ(f.loaded, 1u);
@@ -136,7 +136,7 @@ TEST_F(FundamentalsUploadTest, AnEmptyIndustryMovesTheCompanyNameForward) {
             kIbmLine.substr(0, kIbmLine.find("Computers")) + ";International Business Machines");
   StockEntry& ibm = AddStock("IBM");
   ibm.fundamentals.companyName.Assign("Earlier Name");
-  ASSERT_TRUE(ReadFundamentalsFile(Context(), ibm));
+  ASSERT_TRUE(ReadFundamentalsFile(Context().cacheFolder.view(), Context(), ibm));
   EXPECT_EQ(ibm.fundamentals.industry, "International Business Machines");
   EXPECT_EQ(ibm.fundamentals.companyName, "Earlier Name");
 }
@@ -149,7 +149,7 @@ TEST_F(FundamentalsUploadTest, ALineOfMoreThan511CharactersIsReadToItsEnd) {
   ASSERT_TRUE(stockdata::WriteFundamentalsFile(PathOf("cache/_IBMf.txt"), written));
   ASSERT_GT(ReadFile("cache/_IBMf.txt").size(), 511u);
   StockEntry& ibm = AddStock("IBM");
-  ASSERT_TRUE(ReadFundamentalsFile(Context(), ibm));
+  ASSERT_TRUE(ReadFundamentalsFile(Context().cacheFolder.view(), Context(), ibm));
   EXPECT_EQ(ibm.fundamentals.industry, written.industry);
   EXPECT_EQ(ibm.fundamentals.companyName, written.companyName);
   EXPECT_EQ(ibm.fundamentals.annualMargin[4], stockdata::kNoValue);
@@ -160,11 +160,11 @@ TEST_F(FundamentalsUploadTest, WithoutAFileOrALineTheBlockStaysAsItWas) {
   ibm.fundamentals.bowValueA = 77;  // from the BoW file
   const Fundamentals before = ibm.fundamentals;
   WriteFile("cache/_MSFTf.txt", kIbmLine);  // another stock's file
-  EXPECT_TRUE(ReadFundamentalsFile(Context(), ibm));
+  EXPECT_TRUE(ReadFundamentalsFile(Context().cacheFolder.view(), Context(), ibm));
   EXPECT_TRUE(SameBlock(ibm.fundamentals, before));
 
   WriteFile("cache/_IBMf.txt", "");
-  EXPECT_TRUE(ReadFundamentalsFile(Context(), ibm));
+  EXPECT_TRUE(ReadFundamentalsFile(Context().cacheFolder.view(), Context(), ibm));
   EXPECT_TRUE(SameBlock(ibm.fundamentals, before));
 
   // No cache folder: nothing is read from the folder the process happens to run in.
@@ -172,7 +172,7 @@ TEST_F(FundamentalsUploadTest, WithoutAFileOrALineTheBlockStaysAsItWas) {
   WriteFile("cache/_IBMf.txt", kIbmLine);
   std::filesystem::current_path(PathOf("cache"));
   Context().cacheFolder.Clear();
-  const bool read = ReadFundamentalsFile(Context(), ibm);
+  const bool read = ReadFundamentalsFile(Context().cacheFolder.view(), Context(), ibm);
   std::filesystem::current_path(here);
   EXPECT_TRUE(read);
   EXPECT_TRUE(SameBlock(ibm.fundamentals, before));
@@ -200,7 +200,7 @@ TEST_F(FundamentalsUploadTest, ALoadedBlockGoesInTheHandheldsByteOrder) {
   PutOldFundies(0);
   WriteFile("cache/_IBMf.txt", kIbmLine);
   StockEntry& ibm = AddStock("IBM");
-  ASSERT_TRUE(ReadFundamentalsFile(Context(), ibm));
+  ASSERT_TRUE(ReadFundamentalsFile(Context().cacheFolder.view(), Context(), ibm));
   UploadFundamentals(Context(), "fundies", Context().dailyList);
 
   const std::vector<palm::PdbRecord> records = FundiesOnHandheld();
@@ -290,7 +290,7 @@ TEST_F(FundamentalsUploadTest, CanceledNothingIsReadAndFundiesIsLeftAsItWas) {
   SyncYieldCycles(1);  // the press reaches the window
 
   // False ends the downloads of the HotSync.
-  EXPECT_FALSE(ReadFundamentalsFile(context, ibm));
+  EXPECT_FALSE(ReadFundamentalsFile(context.cacheFolder.view(), context, ibm));
   EXPECT_TRUE(SameBlock(ibm.fundamentals, block));
   UploadFundamentals(context, "fundies", context.dailyList);
   EXPECT_EQ(ReadFile("handheld/fundies.pdb"), before);

@@ -9,10 +9,10 @@
 #include "conduit/Notes.h"
 #include "conduit/ProgressWindow.h"
 #include "conduit/tests/ConduitSandbox.h"
-#include "platform/tests/ScopedEnvironment.h"
 #include "platform/ui/Ui.h"
 #include "stockdata/PackedDate.h"
 #include "stockdata/StockList.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace {
 

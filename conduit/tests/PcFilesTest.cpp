@@ -6,9 +6,9 @@
 #include "conduit/Notes.h"
 #include "conduit/PcFiles.h"
 #include "conduit/tests/ConduitSandbox.h"
-#include "platform/tests/ScopedEnvironment.h"
 #include "platform/ui/Driver.h"
 #include "stockdata/Preferences.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace dravolt {
 namespace {
@@ -40,7 +40,7 @@ TEST_F(PcFilesTest, LoadingMergesTheBowFileAndWritingLeavesItsStocksOut) {
   EXPECT_EQ(context.dailyList[1].fromBow, 1);
   ASSERT_EQ(context.dailyList[0].notes.Size(), 1);
   EXPECT_STREQ(context.dailyList[0].notes[0].text, "On the PC\n");
-  EXPECT_EQ(context.noPcStockList, 0);
+  EXPECT_FALSE(context.noPcStockList);
 
   WriteStockBackup(context);
   EXPECT_EQ(UserFile("stocks.txt"), "IBM 2 0 12 8192 0 0 1500 0\r\n");

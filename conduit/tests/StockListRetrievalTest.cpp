@@ -118,7 +118,7 @@ TEST_F(StockListRetrievalTest, ReadsTheChangedRecordsOrAfterAnUpgradeEveryRecord
         Dirty(2, "MSFT"), Deleted(3),
         Deleted(77),  // never reached the PC
     });
-    Context().upgraded = upgraded ? 1 : 0;
+    Context().upgraded = upgraded;
     RetrieveStockList(Context());
 
     EXPECT_EQ(Context().openDatabase, 0);
@@ -364,14 +364,14 @@ TEST_F(UpgradeOldStockListTest, CopiesTheOldFileOnceAndAsksForItsDeletion) {
     const char* what;
     const char* oldBytes;  // null: no old file
     const char* newBytes;  // null: no stocks.txt
-    std::uint8_t upgraded;
+    bool upgraded;
     const char* stocksAfter;
     bool asked;
   };
   for (const Case& c : {
-           Case{"no old file", nullptr, nullptr, 0, nullptr, false},
-           Case{"old file only", "IBM;1\r\nMSFT;2\r\n", nullptr, 1, "IBM;1\r\nMSFT;2\r\n", true},
-           Case{"both files", "IBM;1\r\n", "AAPL;3\r\n", 0, "AAPL;3\r\n", true},
+           Case{"no old file", nullptr, nullptr, false, nullptr, false},
+           Case{"old file only", "IBM;1\r\nMSFT;2\r\n", nullptr, true, "IBM;1\r\nMSFT;2\r\n", true},
+           Case{"both files", "IBM;1\r\n", "AAPL;3\r\n", false, "AAPL;3\r\n", true},
        }) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(UserFolder());
@@ -403,7 +403,7 @@ TEST_F(UpgradeOldStockListTest, ACopyThatFailsIsReportedAndLeavesNoStockList) {
   std::filesystem::create_directories(UserFolder() + "daily.dat");
   SyncContext& context = MakeContext();
   UpgradeOldStockList(context);
-  EXPECT_EQ(context.upgraded, 0);
+  EXPECT_FALSE(context.upgraded);
   EXPECT_FALSE(Exists("user/Pellor/stocks.txt"));
   EXPECT_EQ(Log(), "[17] Unable to upgrade stock list from an older version of pellor.\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(UserFolder()),

@@ -8,8 +8,8 @@
 #include "conduit/ProgressWindow.h"
 #include "conduit/SyncContext.h"
 #include "conduit/tests/ConduitSandbox.h"
-#include "platform/tests/ScopedEnvironment.h"
 #include "platform/ui/Driver.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace dravolt {
 namespace {
@@ -125,7 +125,7 @@ TEST_F(SyncContextTest, AHotSyncWithAnUnusableUserFolderLeavesTheHandheldAsItWas
   EXPECT_FALSE(Exists("handheld/weekly.pdb"));
   EXPECT_FALSE(Exists("handheld/fundies.pdb"));
   EXPECT_EQ(DatabaseOnHandheld("notes").records.size(), 0u);
-  EXPECT_EQ(Context().failed, 1);
+  EXPECT_TRUE(Context().outcome.failed);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "palm/ConduitManager.h"
 #include "palm/store/Store.h"
 #include "platform/ByteOrder.h"
-#include "platform/tests/ScopedEnvironment.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace {
 

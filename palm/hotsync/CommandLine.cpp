@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "palm/store/Installation.h"
+#include "platform/WholeNumber.h"
 
 namespace palm::hotsync {
 
@@ -103,43 +104,17 @@ bool CheckUser(const Store& store, const std::string& user) {
   return false;
 }
 
-bool TakeFlag(std::vector<std::string>& words, std::string_view flag) {
-  bool found = false;
-  for (auto word = words.begin(); word != words.end();) {
-    if (*word == flag) {
-      word = words.erase(word);
-      found = true;
-    } else {
-      ++word;
-    }
-  }
-  return found;
-}
-
-bool TakeOption(std::vector<std::string>& words, std::string_view name,
-                std::optional<std::string>& value) {
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (words[i] != name) continue;
-    if (i + 1 >= words.size()) {
-      UsageError("%.*s needs a value", static_cast<int>(name.size()), name.data());
+bool TakesOnly(const Invocation& invocation, std::initializer_list<std::string_view> options) {
+  for (const auto& [name, value] : invocation.line.Options()) {
+    if (name == "dir" || name == "help" || name == "version") continue;
+    bool own = false;
+    for (const std::string_view option : options) own = own || option == name;
+    if (!own) {
+      UsageError("unknown option --%s", name.c_str());
       return false;
     }
-    value = words[i + 1];
-    words.erase(words.begin() + static_cast<std::ptrdiff_t>(i),
-                words.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-    return true;
   }
   return true;
-}
-
-bool HasUnknownOption(const std::vector<std::string>& words) {
-  for (const std::string& word : words) {
-    if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
-      UsageError("unknown option %s", word.c_str());
-      return true;
-    }
-  }
-  return false;
 }
 
 bool IsPlainFolderName(std::string_view name) {
@@ -151,29 +126,10 @@ bool IsPlainFolderName(std::string_view name) {
 }
 
 bool ParseDword(std::string_view text, uint32_t& value) {
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text.remove_prefix(2);
-  }
-  if (text.empty()) return false;
-  uint64_t result = 0;
-  for (char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    result = result * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-    if (result > UINT32_MAX) return false;
-  }
-  value = static_cast<uint32_t>(result);
-  return true;
+  const std::optional<std::uint64_t> number =
+      platform::ParseWholeNumber(text, 0, UINT32_MAX, platform::NumberBase::kDecimalOrHex);
+  if (number) value = static_cast<uint32_t>(*number);
+  return number.has_value();
 }
 
 std::string AbsolutePath(std::string_view path) {

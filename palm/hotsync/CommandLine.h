@@ -1,15 +1,17 @@
-// What every hotsync command shares: its words, the --dir option, the exit codes, messages and
-// the checks of names and numbers given on the command line.
+// What every hotsync command shares: its words and options, the --dir option, the exit codes,
+// messages and the checks of names and numbers given on the command line.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "palm/store/Store.h"
+#include "platform/CommandLine.h"
 
 namespace palm::hotsync {
 
@@ -17,9 +19,20 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
+// Every option of the program; a command takes --dir and those it names (TakesOnly).
+inline constexpr platform::CommandOption kOptions[] = {
+    {"dir", true, '\0', "a folder"},
+    {"help", false, 'h'},
+    {"version"},
+    {"dword"},
+    {"directory", true},
+    {"foreground"},
+};
+
 struct Invocation {
   std::optional<std::string> dirOption;  // --dir DIR
-  std::vector<std::string> words;        // the command and its arguments, options included
+  std::vector<std::string> words;        // the command and its arguments
+  platform::CommandLine line;            // the options as given
 };
 
 void PrintUsage(std::FILE* stream);
@@ -36,13 +49,9 @@ bool LoadStore(const std::string& hotSyncDir, Store& store);
 // True when the store knows the user; otherwise prints so.
 bool CheckUser(const Store& store, const std::string& user);
 
-// Takes a flag ("--dword") out of the words; answers whether it was there.
-bool TakeFlag(std::vector<std::string>& words, std::string_view flag);
-// Takes "--name VALUE" out of the words; false (with a message) when the value is missing.
-bool TakeOption(std::vector<std::string>& words, std::string_view name,
-                std::optional<std::string>& value);
-// True (with a usage message printed) when an unknown "--option" is left among the words.
-bool HasUnknownOption(const std::vector<std::string>& words);
+// False (with a usage message printed) when the command was given an option of another command
+// (an option other than --dir and those named).
+bool TakesOnly(const Invocation& invocation, std::initializer_list<std::string_view> options = {});
 
 // A folder name inside another folder: not empty, no "/", not "." or "..", no control characters.
 bool IsPlainFolderName(std::string_view name);

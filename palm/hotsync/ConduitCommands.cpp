@@ -14,11 +14,10 @@ std::string TextValue(const Store& store, const std::string& creator, const char
   return value->isDword ? std::to_string(value->dword) : value->text;
 }
 
-int AddConduit(const std::string& hotSyncDir, std::vector<std::string> words) {
-  std::optional<std::string> directory;
-  if (!TakeOption(words, "--directory", directory)) return kExitUsage;
-  if (HasUnknownOption(words)) return kExitUsage;
-  if (words.size() != 4 || !directory) {
+int AddConduit(const std::string& hotSyncDir, const Invocation& invocation) {
+  const std::vector<std::string>& words = invocation.words;
+  const std::string* directory = invocation.line.Value("directory");
+  if (words.size() != 4 || directory == nullptr) {
     return UsageError("use: hotsync conduit add CREATOR PATH --directory NAME");
   }
   const std::string& creator = words[2];
@@ -114,13 +113,16 @@ int ConduitCommand(const Invocation& invocation) {
   if (action != "add" && action != "list" && action != "remove") {
     return UsageError("use: hotsync conduit add | list | remove");
   }
+  if (action == "add" ? !TakesOnly(invocation, {"directory"}) : !TakesOnly(invocation)) {
+    return kExitUsage;
+  }
   if (action == "list" && words.size() != 2) return UsageError("conduit list takes no arguments");
-  if (action == "remove" && (words.size() != 3 || HasUnknownOption(words))) {
+  if (action == "remove" && words.size() != 3) {
     return UsageError("use: hotsync conduit remove CREATOR");
   }
   std::string hotSyncDir;
   if (!FindHotSyncDir(invocation, hotSyncDir)) return kExitFailure;
-  if (action == "add") return AddConduit(hotSyncDir, words);
+  if (action == "add") return AddConduit(hotSyncDir, invocation);
   if (action == "list") return ListConduits(hotSyncDir);
   return RemoveConduit(hotSyncDir, words[2]);
 }

@@ -32,7 +32,7 @@ constexpr uint32_t kChooseForNextOnly = 2;
 
 int ConfigureCommand(const Invocation& invocation) {
   const std::vector<std::string>& words = invocation.words;
-  if (HasUnknownOption(words)) return kExitUsage;
+  if (!TakesOnly(invocation)) return kExitUsage;
   if (words.size() != 3) return UsageError("use: hotsync configure NAME CREATOR");
   const std::string& user = words[1];
   const std::string& creator = words[2];

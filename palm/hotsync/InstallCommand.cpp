@@ -1,7 +1,6 @@
 // hotsync install DIR: the programs and libraries beside the running hotsync are copied into
 // DIR, which gets an empty store (or keeps the one it has) and the users' and handhelds' folders.
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "palm/hotsync/Commands.h"
 #include "palm/store/Installation.h"
 #include "palm/store/Store.h"
+#include "platform/FileCopy.h"
 #include "platform/Path.h"
 
 namespace palm::hotsync {
@@ -69,54 +69,16 @@ bool SameFile(const std::string& first, const std::string& second) {
          a.st_ino == b.st_ino;
 }
 
-// Copies through a temporary file beside the target, renamed into place with the source's mode,
-// so that a running program or a loaded library is replaced whole or not at all.
+// The copy is made beside the target and renamed into place with the source's mode, so that a
+// running program or a loaded library is replaced whole or not at all.
 bool CopyFileAtomically(const std::string& source, const std::string& target, std::string& error) {
-  const int input = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat status;
-  if (input < 0 || fstat(input, &status) != 0) {
-    error = "cannot read " + source + ": " + std::strerror(errno);
-    if (input >= 0) close(input);
-    return false;
-  }
-  const std::string temporary = platform::DirectoryPart(target) + "." +
-                                std::string(platform::FileNamePart(target)) + ".install-" +
-                                std::to_string(getpid());
-  const int output =
-      open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (output < 0) {
-    error = "cannot write " + temporary + ": " + std::strerror(errno);
-    close(input);
-    return false;
-  }
-  bool ok = true;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = read(input, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = write(output, buffer + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        ok = false;
-        break;
-      }
-      done += put;
-    }
-    if (!ok) break;
-  }
-  ok = ok && fchmod(output, status.st_mode & 07777) == 0 && fsync(output) == 0;
-  const int failure = errno;
-  ok = close(output) == 0 && ok;
-  close(input);
-  if (ok && rename(temporary.c_str(), target.c_str()) == 0) return true;
-  error = "cannot copy " + source + " to " + target + ": " + std::strerror(ok ? errno : failure);
-  unlink(temporary.c_str());
+  platform::FileCopyRules rules;
+  rules.sourcePermissions = true;
+  const platform::FileCopyOutcome outcome = platform::CopyFileAtomically(source, target, rules);
+  if (outcome.copied) return true;
+  error = outcome.sourceUnopened
+              ? "cannot read " + source + ": " + std::strerror(outcome.error)
+              : "cannot copy " + source + " to " + target + ": " + std::strerror(outcome.error);
   return false;
 }
 
@@ -124,7 +86,7 @@ bool CopyFileAtomically(const std::string& source, const std::string& target, st
 
 int InstallCommand(const Invocation& invocation) {
   if (invocation.dirOption) return UsageError("install takes its folder as an argument, not --dir");
-  if (HasUnknownOption(invocation.words)) return kExitUsage;
+  if (!TakesOnly(invocation)) return kExitUsage;
   if (invocation.words.size() != 2) return UsageError("install needs one folder");
 
   const std::string target = platform::WithTrailingSeparator(AbsolutePath(invocation.words[1]));

@@ -110,10 +110,9 @@ int RunInBackground(const std::string& hotSyncDir) {
 }  // namespace
 
 int RunCommand(const Invocation& invocation) {
-  std::vector<std::string> words = invocation.words;
-  const bool foreground = TakeFlag(words, "--foreground");
-  if (HasUnknownOption(words)) return kExitUsage;
-  if (words.size() != 1) return UsageError("use: hotsync run [--foreground]");
+  if (!TakesOnly(invocation, {"foreground"})) return kExitUsage;
+  const bool foreground = invocation.line.Has("foreground");
+  if (invocation.words.size() != 1) return UsageError("use: hotsync run [--foreground]");
   std::string hotSyncDir;
   if (!FindHotSyncDir(invocation, hotSyncDir)) return kExitFailure;
   if (const pid_t pid = RunningManager(hotSyncDir); pid != 0) {
@@ -124,6 +123,7 @@ int RunCommand(const Invocation& invocation) {
 }
 
 int StopCommand(const Invocation& invocation) {
+  if (!TakesOnly(invocation)) return kExitUsage;
   if (invocation.words.size() != 1) return UsageError("stop takes no arguments");
   std::string hotSyncDir;
   if (!FindHotSyncDir(invocation, hotSyncDir)) return kExitFailure;
@@ -147,6 +147,7 @@ int StopCommand(const Invocation& invocation) {
 }
 
 int StatusCommand(const Invocation& invocation) {
+  if (!TakesOnly(invocation)) return kExitUsage;
   if (invocation.words.size() != 1) return UsageError("status takes no arguments");
   std::string hotSyncDir;
   if (!FindHotSyncDir(invocation, hotSyncDir)) return kExitFailure;

@@ -249,7 +249,7 @@ std::string DateText() {
 
 int SyncCommand(const Invocation& invocation) {
   const std::vector<std::string>& words = invocation.words;
-  if (HasUnknownOption(words)) return kExitUsage;
+  if (!TakesOnly(invocation)) return kExitUsage;
   if (words.size() != 2) return UsageError("use: hotsync sync NAME");
   const std::string& user = words[1];
   std::string hotSyncDir;

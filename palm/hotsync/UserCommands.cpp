@@ -23,7 +23,7 @@ bool MakeFolder(const std::string& folder, std::string& error) {
 
 int UserCommand(const Invocation& invocation) {
   const std::vector<std::string>& words = invocation.words;
-  if (HasUnknownOption(words)) return kExitUsage;
+  if (!TakesOnly(invocation)) return kExitUsage;
   if (words.size() != 3 || words[1] != "add") return UsageError("use: hotsync user add NAME");
   const std::string& name = words[2];
   if (!IsValidUserName(name)) {
@@ -71,6 +71,7 @@ int UserCommand(const Invocation& invocation) {
 }
 
 int UsersCommand(const Invocation& invocation) {
+  if (!TakesOnly(invocation)) return kExitUsage;
   if (invocation.words.size() != 1) return UsageError("users takes no arguments");
   std::string hotSyncDir;
   if (!FindHotSyncDir(invocation, hotSyncDir)) return kExitFailure;

@@ -37,9 +37,9 @@ bool SaveChange(const std::string& hotSyncDir, const std::function<void(Store&)>
 }  // namespace
 
 int SetCommand(const Invocation& invocation) {
-  std::vector<std::string> words = invocation.words;
-  const bool dword = TakeFlag(words, "--dword");
-  if (HasUnknownOption(words)) return kExitUsage;
+  const std::vector<std::string>& words = invocation.words;
+  if (!TakesOnly(invocation, {"dword"})) return kExitUsage;
+  const bool dword = invocation.line.Has("dword");
   if (words.size() != 4) return UsageError("use: hotsync set [--dword] CREATOR NAME VALUE");
   const std::string& creator = words[1];
   const std::string& name = words[2];
@@ -64,7 +64,7 @@ int SetCommand(const Invocation& invocation) {
 
 int GetCommand(const Invocation& invocation) {
   const std::vector<std::string>& words = invocation.words;
-  if (HasUnknownOption(words)) return kExitUsage;
+  if (!TakesOnly(invocation)) return kExitUsage;
   if (words.size() != 3) return UsageError("use: hotsync get CREATOR NAME");
   const std::string& creator = words[1];
   const std::string& name = words[2];
@@ -88,7 +88,7 @@ int GetCommand(const Invocation& invocation) {
 
 int LinkTimeoutCommand(const Invocation& invocation) {
   const std::vector<std::string>& words = invocation.words;
-  if (HasUnknownOption(words)) return kExitUsage;
+  if (!TakesOnly(invocation)) return kExitUsage;
   if (words.size() > 2) return UsageError("use: hotsync link-timeout [MS]");
   uint32_t milliseconds = 0;
   if (words.size() == 2 && (!ParseDword(words[1], milliseconds) || milliseconds == 0)) {

@@ -1,7 +1,6 @@
 // hotsync: the HotSync Manager's command line.
 #include <cstdio>
-#include <cstring>
-#include <string_view>
+#include <string>
 
 #include "palm/hotsync/Commands.h"
 
@@ -9,28 +8,21 @@ using namespace palm::hotsync;
 
 int main(int argc, char** argv) {
   Invocation invocation;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    if (!optionsEnded && word == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && (word == "--help" || word == "-h")) {
-      PrintUsage(stdout);
-      return kExitOk;
-    } else if (!optionsEnded && word == "--version") {
-      std::printf("hotsync (Pellor desktop) %s\n", PELLOR_VERSION);
-      return kExitOk;
-    } else if (!optionsEnded && word == "--dir") {
-      if (i + 1 >= argc) return UsageError("--dir needs a folder");
-      invocation.dirOption = argv[++i];
-    } else if (!optionsEnded && word.starts_with("--dir=")) {
-      invocation.dirOption = std::string(word.substr(6));
-    } else if (!optionsEnded && invocation.words.empty() && word.starts_with("-")) {
-      return UsageError("unknown option %s", argv[i]);
-    } else {
-      invocation.words.emplace_back(word);
-    }
+  std::string error;
+  if (!invocation.line.Parse(argc, argv, kOptions, platform::DashWords::kOperandsAfterTheFirstOne,
+                             error)) {
+    return UsageError("%s", error.c_str());
   }
+  if (invocation.line.Has("help")) {
+    PrintUsage(stdout);
+    return kExitOk;
+  }
+  if (invocation.line.Has("version")) {
+    std::printf("hotsync (Pellor desktop) %s\n", PELLOR_VERSION);
+    return kExitOk;
+  }
+  if (const std::string* dir = invocation.line.Value("dir")) invocation.dirOption = *dir;
+  invocation.words = invocation.line.Operands();
   if (invocation.words.empty()) return UsageError("no command given");
 
   struct Command {

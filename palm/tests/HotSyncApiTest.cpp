@@ -12,7 +12,7 @@
 #include "palm/store/Installation.h"
 #include "palm/tests/StoreTestSupport.h"
 #include "platform/FileLock.h"
-#include "platform/tests/RealTime.h"
+#include "testsupport/RealTime.h"
 
 namespace {
 

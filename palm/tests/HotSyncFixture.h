@@ -20,9 +20,9 @@
 #include "palm/pdb/PdbFile.h"
 #include "palm/store/ManagerProcess.h"
 #include "palm/store/Store.h"
-#include "palm/tests/PdbRecords.h"
-#include "platform/tests/ChildProcess.h"
-#include "platform/tests/Sandbox.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/PdbRecords.h"
+#include "testsupport/Sandbox.h"
 
 namespace hotsynctest {
 

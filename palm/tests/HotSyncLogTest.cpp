@@ -12,8 +12,8 @@
 #include "palm/HotSyncLog.h"
 #include "palm/HotSyncSession.h"
 #include "platform/Clock.h"
-#include "platform/tests/Sandbox.h"
-#include "platform/tests/ScopedEnvironment.h"
+#include "testsupport/Sandbox.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace {
 

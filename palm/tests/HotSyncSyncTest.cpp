@@ -8,7 +8,7 @@
 #include "palm/HotSyncApi.h"
 #include "palm/InstallAide.h"
 #include "palm/tests/HotSyncFixture.h"
-#include "platform/tests/RealTime.h"
+#include "testsupport/RealTime.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "palm/pdb/PdbFile.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
-#include "platform/tests/Sandbox.h"
-#include "platform/tests/ScopedEnvironment.h"
+#include "testsupport/Sandbox.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace palm {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "palm/store/Store.h"
-#include "platform/tests/Sandbox.h"
-#include "platform/tests/ScopedEnvironment.h"
+#include "testsupport/Sandbox.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace palmtest {
 

@@ -10,8 +10,8 @@
 #include "palm/SyncManager.h"
 #include "palm/pdb/PdbFile.h"
 #include "platform/Clock.h"
-#include "platform/tests/Sandbox.h"
-#include "platform/tests/ScopedEnvironment.h"
+#include "testsupport/Sandbox.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace palm {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
-#include "platform/tests/Sandbox.h"
-#include "platform/tests/ScopedEnvironment.h"
+#include "testsupport/Sandbox.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace platform {
 namespace {

@@ -13,9 +13,9 @@
 #include "platform/Clock.h"
 #include "platform/FileTimes.h"
 #include "platform/LocalTime.h"
-#include "platform/tests/RealTime.h"
-#include "platform/tests/Sandbox.h"
-#include "platform/tests/ScopedEnvironment.h"
+#include "testsupport/RealTime.h"
+#include "testsupport/Sandbox.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace platform {
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "platform/FileLock.h"
-#include "platform/tests/RealTime.h"
-#include "platform/tests/Sandbox.h"
+#include "testsupport/RealTime.h"
+#include "testsupport/Sandbox.h"
 
 namespace platform {
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/Socket.h"
-#include "platform/tests/RealTime.h"
+#include "testsupport/RealTime.h"
 
 namespace platform {
 namespace {

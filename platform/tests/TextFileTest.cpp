@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/TextFile.h"
-#include "platform/tests/Sandbox.h"
+#include "testsupport/Sandbox.h"
 
 namespace platform {
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/ui/Console.h"
+#include "platform/ui/Presenter.h"
 #include "platform/ui/WindowModel.h"
-#include "platform/ui/wx/Presenter.h"
 
 namespace ui {
 

@@ -7,8 +7,8 @@
 
 #include "platform/ui/Console.h"
 #include "platform/ui/Interrupt.h"
+#include "platform/ui/Presenter.h"
 #include "platform/ui/WindowModel.h"
-#include "platform/ui/wx/Presenter.h"
 
 namespace ui {
 

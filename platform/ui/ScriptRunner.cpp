@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "platform/ui/Console.h"
+#include "platform/ui/Presenter.h"
+#include "platform/ui/Snapshot.h"
 #include "platform/ui/WindowModel.h"
-#include "platform/ui/wx/Presenter.h"
-#include "platform/ui/wx/Snapshot.h"
 
 namespace ui::detail {
 

@@ -2,7 +2,7 @@
 
 #include "platform/ui/Console.h"
 #include "platform/ui/Interrupt.h"
-#include "platform/ui/wx/Presenter.h"
+#include "platform/ui/Presenter.h"
 
 namespace ui::detail {
 

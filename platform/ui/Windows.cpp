@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/ui/Console.h"
+#include "platform/ui/Presenter.h"
 #include "platform/ui/WindowModel.h"
-#include "platform/ui/wx/Presenter.h"
 
 namespace ui {
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/tests/Immutable.h"
 #include "setup/tests/SetupInstallation.h"
+#include "testsupport/Immutable.h"
 
 namespace setup::testing {
 namespace {

@@ -21,11 +21,7 @@
 #include <vector>
 
 #include "palm/pdb/PdbFile.h"
-#include "palm/tests/HotSyncInstallation.h"
 #include "platform/FileLock.h"
-#include "platform/tests/ChildProcess.h"
-#include "platform/tests/RealTime.h"
-#include "platform/tests/ScopedEnvironment.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Ui.h"
 #include "setup/HotSyncBindings.h"
@@ -33,6 +29,10 @@
 #include "setup/SetupApp.h"
 #include "setup/SetupFiles.h"
 #include "setup/SetupTemplates.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/HotSyncInstallation.h"
+#include "testsupport/RealTime.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace setup::testing {
 

@@ -85,12 +85,15 @@ TEST_F(SetupProgramTest, TheFolderInstallsPellorAndASecondRunKeepsOneRegistratio
       Run({PathOf("Pellor/kestrun")}, {"PELLOR_UI_SCRIPT=" + PathOf("close.txt")});
   EXPECT_EQ(kestrun.status, 0) << Describe(kestrun);
 
-  // Kestrun's schedule and the hosts survive a second installation, which leaves one registration.
+  // Kestrun's schedule, the download time limit and the hosts survive a second installation,
+  // which leaves one registration.
   Hotsync({"set", "--dword", "QVMZ", "AccelTime", "1114117"});
+  Hotsync({"set", "--dword", "QVMZ", "DownloadTimeLimit", "120"});
   const ProgramRun second = Scripted("folder/setup", "accept.txt");
   EXPECT_EQ(second.status, 0) << Describe(second);
   EXPECT_EQ(Hotsync({"conduit", "list"}), "QVMZ\tPellor\t" + PathOf("Pellor/dravolt.so") + "\n");
   EXPECT_EQ(Hotsync({"get", "QVMZ", "AccelTime"}), "1114117\n");
+  EXPECT_EQ(Hotsync({"get", "QVMZ", "DownloadTimeLimit"}), "120\n");
   EXPECT_EQ(Hotsync({"get", "QVMZ", "QuoteHost"}), "127.0.0.1:1\n");
   EXPECT_EQ(first.err.find("secret"), std::string::npos);
 

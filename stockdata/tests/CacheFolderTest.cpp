@@ -13,8 +13,8 @@
 #include "platform/FileTimes.h"
 #include "platform/Path.h"
 #include "platform/TextFile.h"
-#include "platform/tests/Sandbox.h"
 #include "stockdata/CacheFolder.h"
+#include "testsupport/Sandbox.h"
 
 namespace stockdata {
 namespace {

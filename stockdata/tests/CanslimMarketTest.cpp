@@ -12,7 +12,7 @@
 #include "stockdata/FundamentalsFile.h"
 #include "stockdata/PriceCache.h"
 #include "stockdata/tests/DownloadFixture.h"
-#include "tools/market/tests/MarketProcess.h"
+#include "testsupport/MarketProcess.h"
 
 namespace stockdata {
 namespace {

@@ -9,8 +9,8 @@
 #include "stockdata/Canslim.h"
 #include "stockdata/FundamentalsFile.h"
 #include "stockdata/PriceCache.h"
-#include "stockdata/tests/CaptureServer.h"
 #include "stockdata/tests/DownloadFixture.h"
+#include "testsupport/CaptureServer.h"
 
 namespace stockdata {
 namespace {

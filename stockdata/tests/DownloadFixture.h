@@ -14,12 +14,12 @@
 
 #include "platform/Clock.h"
 #include "platform/FileTimes.h"
-#include "platform/tests/LocalTimePoint.h"
-#include "platform/tests/Sandbox.h"
-#include "platform/tests/ScopedEnvironment.h"
 #include "stockdata/DownloadLog.h"
 #include "stockdata/MarketHosts.h"
-#include "stockdata/tests/CaptureServer.h"
+#include "testsupport/CaptureServer.h"
+#include "testsupport/LocalTimePoint.h"
+#include "testsupport/Sandbox.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace stockdata {
 

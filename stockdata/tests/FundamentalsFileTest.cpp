@@ -10,11 +10,11 @@
 #include <string>
 
 #include "platform/Path.h"
-#include "platform/tests/Sandbox.h"
 #include "stockdata/Fundamentals.h"
 #include "stockdata/FundamentalsFile.h"
 #include "stockdata/PackedDate.h"
 #include "stockdata/StockEntry.h"
+#include "testsupport/Sandbox.h"
 
 namespace stockdata {
 namespace {

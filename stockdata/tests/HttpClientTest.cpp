@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/tests/ChildProcess.h"
-#include "platform/tests/RealTime.h"
-#include "platform/tests/Sandbox.h"
 #include "stockdata/HttpClient.h"
 #include "stockdata/PageReader.h"
 #include "stockdata/QuoteTableReader.h"
-#include "stockdata/tests/CaptureServer.h"
-#include "stockdata/tests/RequestBytes.h"
-#include "stockdata/tests/SquidProxy.h"
+#include "testsupport/CaptureServer.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/RealTime.h"
+#include "testsupport/RequestBytes.h"
+#include "testsupport/Sandbox.h"
+#include "testsupport/SquidProxy.h"
 
 namespace stockdata {
 namespace {

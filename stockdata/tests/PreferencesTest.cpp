@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/SystemError.h"
-#include "platform/tests/Sandbox.h"
-#include "platform/tests/ScopedEnvironment.h"
 #include "stockdata/Preferences.h"
+#include "testsupport/Sandbox.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace stockdata {
 namespace {

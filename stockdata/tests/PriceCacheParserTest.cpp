@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/Sandbox.h"
-#include "platform/tests/ScopedEnvironment.h"
 #include "stockdata/PackedDate.h"
 #include "stockdata/PriceBar.h"
 #include "stockdata/PriceCacheParser.h"
 #include "stockdata/Splits.h"
 #include "stockdata/StockEntry.h"
+#include "testsupport/Sandbox.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace stockdata {
 namespace {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/FileTimes.h"
-#include "platform/tests/ScopedEnvironment.h"
 #include "stockdata/PriceCache.h"
 #include "stockdata/StockEntry.h"
-#include "stockdata/tests/CaptureServer.h"
 #include "stockdata/tests/DownloadFixture.h"
-#include "stockdata/tests/RequestBytes.h"
+#include "testsupport/CaptureServer.h"
+#include "testsupport/RequestBytes.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace stockdata {
 namespace {

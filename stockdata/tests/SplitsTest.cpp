@@ -12,9 +12,9 @@
 #include "stockdata/PriceCache.h"
 #include "stockdata/Splits.h"
 #include "stockdata/StockEntry.h"
-#include "stockdata/tests/CaptureServer.h"
 #include "stockdata/tests/DownloadFixture.h"
-#include "tools/market/tests/MarketProcess.h"
+#include "testsupport/CaptureServer.h"
+#include "testsupport/MarketProcess.h"
 
 namespace stockdata {
 namespace {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/TextFile.h"
-#include "platform/tests/Sandbox.h"
 #include "stockdata/Fundamentals.h"
 #include "stockdata/StockBackup.h"
 #include "stockdata/StockEntry.h"
 #include "stockdata/StockList.h"
+#include "testsupport/Sandbox.h"
 
 namespace stockdata {
 namespace {

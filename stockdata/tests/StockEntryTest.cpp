@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/tests/ScopedEnvironment.h"
 #include "stockdata/Fundamentals.h"
 #include "stockdata/PackedDate.h"
 #include "stockdata/StockEntry.h"
 #include "stockdata/StockList.h"
 #include "stockdata/StockNote.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace stockdata {
 namespace {

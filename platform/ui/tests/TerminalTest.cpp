@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/tests/RealTime.h"
-#include "platform/tests/ScopedEnvironment.h"
 #include "platform/ui/ProgressLine.h"
 #include "platform/ui/tests/UiFixture.h"
+#include "testsupport/RealTime.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace ui::testing {
 namespace {

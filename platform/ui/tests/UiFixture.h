@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/tests/Sandbox.h"
 #include "platform/ui/Console.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Ui.h"
+#include "testsupport/Sandbox.h"
 
 namespace ui::testing {
 

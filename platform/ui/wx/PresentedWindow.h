@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Presenter.h"
 #include "platform/ui/WindowModel.h"
-#include "platform/ui/wx/Presenter.h"
 
 namespace ui::presenter {
 

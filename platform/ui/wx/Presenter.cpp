@@ -2,7 +2,7 @@
 // by that thread's pumps, which dispatch its events, mirror the model into one PresentedWindow a
 // window and run what other threads ask of it (message boxes, the bell, the busy cursor) while
 // they wait, as a Win32 SendMessage waits for the window's thread.
-#include "platform/ui/wx/Presenter.h"
+#include "platform/ui/Presenter.h"
 
 #include <unistd.h>
 #include <wx/app.h>

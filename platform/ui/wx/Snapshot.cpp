@@ -1,7 +1,7 @@
 // A window's snapshot: what the toolkit shows, read back from the widgets and written as JSON, and
 // a picture taken from the X server by ImageMagick's import (what a person sees, frame and title
 // bar included; never drawn again by the program itself).
-#include "platform/ui/wx/Snapshot.h"
+#include "platform/ui/Snapshot.h"
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "platform/HandheldText.h"
+#include "platform/ui/Presenter.h"
 #include "platform/ui/WindowModel.h"
 #include "platform/ui/wx/HandheldCharset.h"
 #include "platform/ui/wx/PresentedWindow.h"
-#include "platform/ui/wx/Presenter.h"
 #include "platform/ui/wx/ScreenFrame.h"
 
 extern char** environ;

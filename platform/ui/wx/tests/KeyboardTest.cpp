@@ -7,13 +7,12 @@
 #include <chrono>
 #include <thread>
 
-#include "accelerator/AcceleratorTemplates.h"
-#include "conduit/ConfigurationDialog.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/Presenter.h"
 #include "platform/ui/Ui.h"
-#include "platform/ui/wx/Presenter.h"
 #include "platform/ui/wx/tests/ServerKeys.h"
 #include "platform/ui/wx/tests/ShownItems.h"
+#include "platform/ui/wx/tests/TestTemplates.h"
 
 namespace ui::presenter {
 namespace {
@@ -24,12 +23,12 @@ class KeyboardTest : public ::testing::Test {
   void TearDown() override { driver::Reset(); }
 };
 
-TEST_F(KeyboardTest, EnterAndEscapeAnswerTheConfigurationDialog) {
+TEST_F(KeyboardTest, EnterAndEscapeAnswerADialog) {
   for (const auto& [key, expected] :
        {std::pair{XK_Return, kIdOk}, std::pair{XK_Escape, kIdCancel}}) {
     std::atomic<bool> ended = false;
     std::thread person([key = key, &ended] {
-      const WindowHandle window = driver::WaitForDialog(dravolt::kConfigurationDialog, 5000);
+      const WindowHandle window = driver::WaitForDialog(testtemplates::kAnsweredDialog, 5000);
       ASSERT_NE(window, nullptr);
       Settle();  // done by the main thread, inside its DialogBox
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -40,9 +39,8 @@ TEST_F(KeyboardTest, EnterAndEscapeAnswerTheConfigurationDialog) {
       }
       if (!ended) EndDialog(window, -1);
     });
-    EXPECT_EQ(
-        DialogBox(dravolt::ConfigurationDialogTemplate(), nullptr, EndsWithItsButton, nullptr),
-        expected)
+    EXPECT_EQ(DialogBox(testtemplates::AnsweredDialog(), nullptr, EndsWithItsButton, nullptr),
+              expected)
         << key;
     ended = true;
     person.join();
@@ -128,12 +126,12 @@ TEST_F(KeyboardTest, TypedCharactersArriveAsTheHandheldsBytes) {
   EXPECT_EQ(typed, "\xE9\x80");
 }
 
-// The window manager's menu is out of GTK's reach: Kestrun's About item comes on a right click
-// in the window, and choosing it sends its command.
+// The window manager's menu is out of GTK's reach: a window's menu item (as Kestrun's About)
+// comes on a right click in the window, and choosing it sends its command.
 TEST_F(KeyboardTest, ARightClickOffersTheWindowMenu) {
   std::atomic<bool> ended = false;
   std::thread person([&ended] {
-    const WindowHandle window = driver::WaitForDialog(kestrun::kMainDialog, 5000);
+    const WindowHandle window = driver::WaitForDialog(testtemplates::kMainDialog, 5000);
     ASSERT_NE(window, nullptr);
     Settle();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -147,18 +145,19 @@ TEST_F(KeyboardTest, ARightClickOffersTheWindowMenu) {
     if (!ended) EndDialog(window, -1);
   });
   const std::intptr_t result = DialogBox(
-      kestrun::MainDialogTemplate(), nullptr,
+      testtemplates::MainDialog(), nullptr,
       [](WindowHandle window, Message message, int item, void*) -> std::intptr_t {
         if (message == Message::kInitDialog) {
-          AppendWindowMenuItem(window, kestrun::kAboutCommand, kestrun::kAboutMenuText);
+          AppendWindowMenuItem(window, testtemplates::kMenuCommand, testtemplates::kMenuText);
         }
-        if (message == Message::kCommand && item == kestrun::kAboutCommand) EndDialog(window, item);
+        if (message == Message::kCommand && item == testtemplates::kMenuCommand)
+          EndDialog(window, item);
         return 1;
       },
       nullptr);
   ended = true;
   person.join();
-  EXPECT_EQ(result, kestrun::kAboutCommand);
+  EXPECT_EQ(result, testtemplates::kMenuCommand);
 }
 
 }  // namespace

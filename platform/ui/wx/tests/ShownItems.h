@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/ui/Presenter.h"
 #include "platform/ui/Ui.h"
-#include "platform/ui/wx/Presenter.h"
 
 namespace ui::presenter {
 

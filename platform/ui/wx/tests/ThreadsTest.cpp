@@ -16,14 +16,13 @@
 #include <string>
 #include <thread>
 
-#include "conduit/ProgressWindow.h"
 #include "platform/Clock.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/Presenter.h"
 #include "platform/ui/Ui.h"
-#include "platform/ui/wx/Presenter.h"
 #include "platform/ui/wx/tests/ServerKeys.h"
 #include "platform/ui/wx/tests/ShownItems.h"
-#include "setup/SetupTemplates.h"
+#include "platform/ui/wx/tests/TestTemplates.h"
 
 namespace ui::presenter {
 namespace {
@@ -45,7 +44,7 @@ class ThreadsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(Active());
     ASSERT_EQ(gettid(), getpid()) << "the tests run on the program's main thread";
-    DialogTemplate progress = dravolt::ProgressDialogTemplate();
+    DialogTemplate progress = testtemplates::ProgressDialog();
     progress.style |= kStyleVisible;
     window_ = CreateDialogWindow(progress, nullptr, nullptr, nullptr);
     ASSERT_NE(window_, nullptr);
@@ -59,7 +58,7 @@ class ThreadsTest : public ::testing::Test {
 
   std::string ShownStatus() {
     const std::optional<ShownWindow> shown = ShownAsIs(window_);
-    return shown ? ItemOf(*shown, dravolt::kStatusText)->text : "(not shown)";
+    return shown ? ItemOf(*shown, testtemplates::kStatusText)->text : "(not shown)";
   }
 
   WindowHandle window_ = nullptr;
@@ -67,26 +66,27 @@ class ThreadsTest : public ::testing::Test {
 
 TEST_F(ThreadsTest, AWorkersChangeReturnsOnceTheMainThreadHasShownIt) {
   std::future<void> worker = std::async(std::launch::async, [this] {
-    SetItemText(window_, dravolt::kStatusText, "Downloading data for 'MSFT'");
+    SetItemText(window_, testtemplates::kStatusText, "Downloading data for 'MSFT'");
   });
   // The model has it at once; the widget and the caller wait for the main thread.
   EXPECT_EQ(worker.wait_for(milliseconds(300)), std::future_status::timeout);
-  EXPECT_EQ(GetItemText(window_, dravolt::kStatusText), "Downloading data for 'MSFT'");
+  EXPECT_EQ(GetItemText(window_, testtemplates::kStatusText), "Downloading data for 'MSFT'");
   EXPECT_NE(ShownStatus(), "Downloading data for 'MSFT'");
   ASSERT_TRUE(PumpUntil(worker));
   // Read back as the widget stands, with nothing brought up to date since the call returned.
   EXPECT_EQ(ShownStatus(), "Downloading data for 'MSFT'");
 
   // The main thread's own change does not wait; another thread's change of nothing neither.
-  SetItemText(window_, dravolt::kStatusText, "Writing daily");
+  SetItemText(window_, testtemplates::kStatusText, "Writing daily");
   std::async(std::launch::async, [this] {
-    SetItemText(window_, dravolt::kStatusText, "Writing daily");
+    SetItemText(window_, testtemplates::kStatusText, "Writing daily");
   }).get();
 }
 
 TEST_F(ThreadsTest, AWaitingChangeEndsWhenTheMainThreadEndsTheWindow) {
-  std::future<void> worker = std::async(
-      std::launch::async, [this] { SetProgressPosition(window_, dravolt::kProgressBar, 50); });
+  std::future<void> worker = std::async(std::launch::async, [this] {
+    SetProgressPosition(window_, testtemplates::kProgressBar, 50);
+  });
   EXPECT_EQ(worker.wait_for(milliseconds(200)), std::future_status::timeout);
   DestroyWindow(window_);  // no pump: the window's end alone lets the call go
   EXPECT_EQ(worker.wait_for(milliseconds(2000)), std::future_status::ready);
@@ -132,7 +132,7 @@ TEST_F(ThreadsTest, ATimerRunsOnTheMainThreadWhileTheWidgetsShow) {
     bool shown = false;
   } seen;
   const std::intptr_t result = DialogBox(
-      dravolt::ProgressDialogTemplate(), nullptr,
+      testtemplates::ProgressDialog(), nullptr,
       [](WindowHandle window, Message message, int item, void* data) -> std::intptr_t {
         auto* seen = static_cast<Seen*>(data);
         if (message == Message::kInitDialog) SetTimer(window, 1, 50);
@@ -163,7 +163,7 @@ TEST_F(ThreadsTest, MsgWaitUntilEndsWhenACallWaitsForTheMainThread) {
 
   std::future<void> worker = std::async(std::launch::async, [this] {
     std::this_thread::sleep_for(milliseconds(100));
-    SetItemText(window_, dravolt::kCounterText, "3 of 12");
+    SetItemText(window_, testtemplates::kCounterText, "3 of 12");
   });
   start = platform::RealClock().SteadyNow();
   EXPECT_FALSE(MsgWaitUntil(lock, signal, start + std::chrono::seconds(10), never));
@@ -173,23 +173,24 @@ TEST_F(ThreadsTest, MsgWaitUntilEndsWhenACallWaitsForTheMainThread) {
   PumpMessages();
   EXPECT_FALSE(CallsWaiting());
   EXPECT_EQ(worker.wait_for(std::chrono::seconds(2)), std::future_status::ready);
-  EXPECT_EQ(ItemOf(*ShownAsIs(window_), dravolt::kCounterText)->text, "3 of 12");
+  EXPECT_EQ(ItemOf(*ShownAsIs(window_), testtemplates::kCounterText)->text, "3 of 12");
 }
 
 // A please-wait window: made and changed on the main thread, which then waits for something else
 // without pumping. It is on the screen at once, and another thread can read it meanwhile.
 TEST_F(ThreadsTest, TheMainThreadsOwnChangesShowBeforeItGoesOffToWait) {
   const WindowHandle wait =
-      CreateDialogWindow(setup::HotSyncDialogTemplate(), nullptr, nullptr, nullptr);
+      CreateDialogWindow(testtemplates::WaitDialog(), nullptr, nullptr, nullptr);
   ASSERT_NE(wait, nullptr);
-  SetItemText(wait, setup::kWaitText, "Please wait while Uninstall removes all Pellor files");
+  SetItemText(wait, testtemplates::kWaitText,
+              "Please wait while Uninstall removes all Pellor files");
   std::future<std::optional<ShownWindow>> reader =
       std::async(std::launch::async, [wait] { return Shown(wait, 200); });
   ASSERT_EQ(reader.wait_for(std::chrono::seconds(1)), std::future_status::ready);  // no pump
   const std::optional<ShownWindow> shown = reader.get();
   ASSERT_TRUE(shown);
   EXPECT_TRUE(shown->shown);
-  EXPECT_EQ(ItemOf(*shown, setup::kWaitText)->text,
+  EXPECT_EQ(ItemOf(*shown, testtemplates::kWaitText)->text,
             "Please wait while Uninstall removes all Pellor files");
   DestroyWindow(wait);
   EXPECT_FALSE(std::async(std::launch::async, [wait] { return Shown(wait, 200); }).get());
@@ -200,14 +201,14 @@ TEST(FirstWindowOffTheMainThread, DISABLED_KeepsTheProcessHeadless) {
   std::thread([] {
     for (int i = 0; i < 2; ++i) {
       const WindowHandle window =
-          CreateDialogWindow(dravolt::ProgressDialogTemplate(), nullptr, nullptr, nullptr);
+          CreateDialogWindow(testtemplates::ProgressDialog(), nullptr, nullptr, nullptr);
       ASSERT_NE(window, nullptr);
       DestroyWindow(window);
     }
   }).join();
   EXPECT_FALSE(Active());
   const WindowHandle window =
-      CreateDialogWindow(dravolt::ProgressDialogTemplate(), nullptr, nullptr, nullptr);
+      CreateDialogWindow(testtemplates::ProgressDialog(), nullptr, nullptr, nullptr);
   EXPECT_FALSE(Shown(window));  // the main thread's windows stay headless too
   DestroyWindow(window);
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/tests/ChildProcess.h"
+#include "testsupport/ChildProcess.h"
 
 // Last: Xlib's macros would clash with the names of the headers above.
 #include <X11/Xatom.h>

@@ -8,8 +8,8 @@
 #include <iterator>
 
 #include "platform/HandheldText.h"
-#include "platform/tests/ChildProcess.h"
-#include "platform/ui/wx/Snapshot.h"
+#include "platform/ui/Snapshot.h"
+#include "testsupport/ChildProcess.h"
 
 namespace ui::snapshottest {
 

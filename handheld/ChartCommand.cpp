@@ -1,0 +1,178 @@
+#include "handheld/ChartCommand.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "handheld/ChartIndexPage.h"
+#include "handheld/HandheldDatabases.h"
+#include "handheld/HandheldDate.h"
+#include "handheld/PriceChart.h"
+#include "handheld/ShowSupport.h"
+#include "handheld/StockRecords.h"
+#include "platform/AtomicFile.h"
+#include "platform/Path.h"
+#include "platform/SymbolFileName.h"
+#include "platform/WholeNumber.h"
+
+namespace handheld {
+
+namespace {
+
+constexpr const char* kIndexFile = "index.html";
+
+const char* KindName(bool weekly) { return weekly ? "weekly" : "daily"; }
+
+bool ReplaceFile(const std::string& path, const std::string& bytes, std::string& error) {
+  platform::AtomicFile file;
+  if (file.Create(path) && file.Write(bytes.data(), bytes.size()) && file.Commit()) return true;
+  error = "cannot write " + path + ": " + std::strerror(file.Error() != 0 ? file.Error() : EIO);
+  return false;
+}
+
+// The record drawn, or why it cannot be.
+bool DrawRecord(const StockRecord& stock, const ChartOptions& options, std::string& png,
+                std::string& problem) {
+  problem = ChartProblem(stock);
+  if (!problem.empty()) return false;
+  return DrawPriceChart(stock, KindName(options.weekly), options.width, options.height, png,
+                        problem);
+}
+
+std::string Describe(const StockRecord& stock, bool weekly) {
+  const stockdata::PriceBar& newest = stock.bars.back();
+  return Display(stock.symbol) + " (" + KindName(weekly) + ", " +
+         std::to_string(stock.bars.size()) + " bars, newest " + DateOrNone(newest.date) +
+         " close " + FormatPrice(newest.close, stock.kindFlags) + ")";
+}
+
+bool ChartOne(const std::string& handheldFolder, const ChartOptions& options, std::ostream& out,
+              std::string& error) {
+  const char* kind = KindName(options.weekly);
+  HandheldDatabase database;
+  if (!ReadDatabase(handheldFolder, kind, database, error)) return false;
+  const int index = database.exists ? FindStock(database.database, options.symbol) : -1;
+  if (index < 0) {
+    HandheldDatabase daily;
+    if (options.weekly && ReadDatabase(handheldFolder, kDailyDatabase, daily, error) &&
+        daily.exists && FindStock(daily.database, options.symbol) >= 0) {
+      error = options.symbol + " has no weekly record on the handheld yet (a HotSync brings it)";
+    } else {
+      error = "no stock " + options.symbol + " on the handheld";
+    }
+    return false;
+  }
+  StockRecord stock;
+  ReadStockRecord(database.database.records[index].data, stock);  // FindStock saw the header
+  std::string png;
+  std::string problem;
+  if (!DrawRecord(stock, options, png, problem)) {
+    error = Display(stock.symbol) + " (" + kind + "): " + problem;
+    return false;
+  }
+  const std::string path = options.out ? *options.out
+                                       : platform::SymbolFileName(stock.symbol) +
+                                             (options.weekly ? "-weekly" : "") + ".png";
+  if (!ReplaceFile(path, png, error)) return false;
+  out << "Drew " << Describe(stock, options.weekly) << " into " << path << "\n";
+  return true;
+}
+
+// The folder, made when it is missing (its parent must exist).
+bool MakeFolder(const std::string& folder, std::string& error) {
+  struct stat status;
+  // With its trailing separator, the folder is found only when it is one.
+  if (::stat(folder.c_str(), &status) == 0) return true;
+  if (errno == ENOENT && ::mkdir(folder.c_str(), 0777) == 0) return true;
+  error = "cannot make the folder " + folder + ": " + std::strerror(errno);
+  return false;
+}
+
+bool ChartAll(const std::string& user, const std::string& handheldFolder,
+              const ChartOptions& options, std::ostream& out, std::ostream& problems,
+              std::string& error) {
+  const char* kind = KindName(options.weekly);
+  const std::string folder = platform::WithTrailingSeparator(
+      options.out.value_or(options.weekly ? "charts-weekly" : "charts"));
+  HandheldDatabase database;
+  HandheldDatabase daily;
+  if (!ReadDatabase(handheldFolder, kind, database, error)) return false;
+  if (!ReadDatabase(handheldFolder, kDailyDatabase, daily, error)) return false;
+  if (!MakeFolder(folder, error)) return false;
+  const std::optional<stockdata::WatchListBlock> names =
+      daily.exists ? stockdata::WatchListBlock::Read(daily.database.appInfo) : std::nullopt;
+
+  std::vector<ChartIndexEntry> entries;
+  int failed = 0;
+  for (const palm::PdbRecord& record : database.database.records) {
+    if ((record.attributes & palm::kRecordDeleted) != 0) continue;
+    ChartIndexEntry entry;
+    if (names) entry.watchList = names->Name(record.Category());
+    StockRecord stock;
+    std::string png;
+    if (!ReadStockRecord(record.data, stock)) {
+      entry.symbol = "record id " + std::to_string(record.uniqueId);
+      entry.problem = "the record is too short for a stock";
+    } else {
+      entry.symbol = stock.symbol;
+      entry.kindFlags = stock.kindFlags;
+      if (!stock.bars.empty()) entry.newest = stock.bars.back();
+      if (DrawRecord(stock, options, png, entry.problem)) {
+        entry.picture = platform::SymbolFileName(stock.symbol) + ".png";
+        if (ReplaceFile(folder + entry.picture, png, entry.problem)) {
+          out << "Drew " << Describe(stock, options.weekly) << " into " << folder << entry.picture
+              << "\n";
+        } else {
+          entry.picture.clear();
+        }
+      }
+    }
+    if (entry.picture.empty()) {
+      ++failed;
+      problems << "handheld: " << Display(entry.symbol) << " (" << kind << "): " << entry.problem
+               << "\n";
+    }
+    entries.push_back(std::move(entry));
+  }
+  const std::string index = folder + kIndexFile;
+  if (!ReplaceFile(index, ChartIndexPage(user, kind, options.width, options.height, entries),
+                   error)) {
+    return false;
+  }
+  out << "Wrote " << index << " (" << entries.size() << (entries.size() == 1 ? " stock" : " stocks")
+      << ")\n";
+  if (failed > 0) {
+    error = std::to_string(failed) + " of " + std::to_string(entries.size()) +
+            " stocks could not be drawn; the index lists them without a picture";
+    return false;
+  }
+  return true;
+}
+
+bool ParseSide(std::string_view text, int minimum, int& side) {
+  const std::optional<std::uint64_t> number = platform::ParseWholeNumber(
+      text, static_cast<std::uint64_t>(minimum), static_cast<std::uint64_t>(kMaximumChartSide));
+  if (number) side = static_cast<int>(*number);
+  return number.has_value();
+}
+
+}  // namespace
+
+bool ParseChartSize(std::string_view text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  if (x == std::string_view::npos) return false;
+  return ParseSide(text.substr(0, x), kMinimumChartWidth, width) &&
+         ParseSide(text.substr(x + 1), kMinimumChartHeight, height);
+}
+
+bool Chart(const std::string& user, const std::string& handheldFolder, const ChartOptions& options,
+           std::ostream& out, std::ostream& problems, std::string& error) {
+  const bool done = options.all ? ChartAll(user, handheldFolder, options, out, problems, error)
+                                : ChartOne(handheldFolder, options, out, error);
+  ReleaseChartResources();
+  return done;
+}
+
+}  // namespace handheld

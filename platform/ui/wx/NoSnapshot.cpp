@@ -1,9 +1,0 @@
-// Without wxWidgets there are no real windows to take pictures of.
-#include "platform/ui/wx/Snapshot.h"
-
-namespace ui::presenter {
-
-bool SnapshotsWanted() { return false; }
-bool WriteSnapshot(WindowHandle, const std::string&, std::string&) { return true; }
-
-}  // namespace ui::presenter
