@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "platform/CommandLine.h"
+#include "platform/ProxyEnvironment.h"
 #include "platform/WholeNumber.h"
+#include "stockdata/HttpUrl.h"
 #include "stockdata/PageReader.h"
 #include "stockdata/TextFields.h"
 
@@ -78,21 +80,11 @@ bool ReadUrls(const char* path, std::vector<std::string>& urls) {
   return !in.bad();
 }
 
-// The scheme the client would see: the text before "://" when that comes before any other slash.
-std::string_view SchemeOf(std::string_view url) {
-  const std::size_t slash = url.find('/');
-  if (slash == std::string_view::npos || slash == 0 || url[slash - 1] != ':' ||
-      url.substr(slash, 2) != "//") {
-    return {};
-  }
-  return url.substr(0, slash - 1);
-}
-
-// The host the client would connect to without a proxy.
-std::string_view HostOf(std::string_view url) {
-  const std::string_view scheme = SchemeOf(url);
-  if (!scheme.empty() || url.starts_with("://")) url.remove_prefix(scheme.size() + 3);
-  return url.substr(0, url.find_first_of(":/"));
+// The URL as the client reads it; for a URL it refuses, what it read before it stopped.
+stockdata::HttpUrl ClientUrl(std::string_view url) {
+  stockdata::HttpUrl parsed;
+  stockdata::ParseHttpUrl(url, parsed);
+  return parsed;
 }
 
 struct Proxy {
@@ -120,14 +112,6 @@ std::optional<Proxy> ParseProxy(std::string_view text) {
   }
   if (proxy.host.empty() || proxy.host.size() > 64) return std::nullopt;
   return proxy;
-}
-
-const char* Environment(const char* lower, const char* upper) {
-  for (const char* name : {lower, upper}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return nullptr;
 }
 
 // no_proxy: "*", or names that match the host itself or any host in their domain.
@@ -216,7 +200,7 @@ bool ReadCommandLine(const platform::CommandLine& line, Fetches& fetches, int& s
 // Every URL one the client takes: http, or no scheme at all.
 bool OnlyHttpUrls(const std::vector<std::string>& urls) {
   for (const std::string& url : urls) {
-    const std::string_view scheme = SchemeOf(url);
+    const std::string_view scheme = ClientUrl(url).scheme;
     if (!scheme.empty() && !stockdata::EqualsIgnoringCase(scheme, "http")) {
       std::fprintf(stderr, "httpfetch: %s: only http URLs can be fetched, not %.*s\n", url.c_str(),
                    static_cast<int>(scheme.size()), scheme.data());
@@ -231,9 +215,9 @@ bool OnlyHttpUrls(const std::vector<std::string>& urls) {
 bool ProxyFromEnvironment(Fetches& fetches, const char*& noProxy) {
   noProxy = nullptr;
   if (fetches.proxy || fetches.direct) return true;
-  const char* value = Environment("http_proxy", "HTTP_PROXY");
+  const char* value = platform::HttpProxyVariable();
   if (value == nullptr) return true;
-  noProxy = Environment("no_proxy", "NO_PROXY");
+  noProxy = platform::NoProxyVariable();
   if (!(fetches.proxy = ParseProxy(value))) {
     // The value may hold a password, so it is not repeated.
     std::fprintf(stderr, "httpfetch: http_proxy: not [http://]HOST[:PORT]\n");
@@ -247,7 +231,7 @@ bool ProxyFromEnvironment(Fetches& fetches, const char*& noProxy) {
 bool Fetch(const Fetches& fetches, const std::string& url, const char* noProxy) {
   currentUrl = url.c_str();
   stockdata::PageReader reader;
-  if (fetches.proxy && !fetches.direct && !ReachedDirectly(HostOf(url), noProxy)) {
+  if (fetches.proxy && !fetches.direct && !ReachedDirectly(ClientUrl(url).host, noProxy)) {
     reader.SetProxy(fetches.proxy->host.c_str());
     reader.port = fetches.proxy->port;
   }
