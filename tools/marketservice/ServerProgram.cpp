@@ -6,9 +6,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <optional>
 
-#include "platform/WholeNumber.h"
+#include "tools/marketservice/Numbers.h"
 
 namespace market {
 
@@ -44,15 +43,9 @@ bool TextOption(const platform::CommandLine& line, std::string_view name, EmptyV
 bool NumberOption(const platform::CommandLine& line, std::string_view name, long low, long high,
                   long& target, std::string& error) {
   const std::string* value = line.Value(name);
-  if (value == nullptr) return true;
-  const std::optional<std::uint64_t> number = platform::ParseWholeNumber(
-      *value, static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(high));
-  if (!number) {
-    error = BadValue(name);
-    return false;
-  }
-  target = static_cast<long>(*number);
-  return true;
+  if (value == nullptr || ParseNumber(*value, low, high, &target)) return true;
+  error = BadValue(name);
+  return false;
 }
 
 int StopDescriptorOnSignals(std::string& error) {
