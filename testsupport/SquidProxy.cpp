@@ -37,7 +37,7 @@ constexpr int kGuardianFd = 3;
 
 std::atomic<int> instances{0};
 
-std::string ReadAll(const std::string& path) {
+std::string ReadLogFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -221,15 +221,15 @@ void SquidProxy::Launch(const std::string& program) {
   }
   throw std::runtime_error("squid did not start (" + program + " -N -f " + folder_ +
                            "/squid.conf); its output:\n" +
-                           LastLines(ReadAll(folder_ + "/squid.out"), 10) + "\ncache.log:\n" +
+                           LastLines(ReadLogFile(folder_ + "/squid.out"), 10) + "\ncache.log:\n" +
                            LastLines(CacheLog(), 15));
 }
 
 SquidProxy::~SquidProxy() { Stop(); }
 
-std::string SquidProxy::CacheLog() const { return ReadAll(folder_ + "/cache.log"); }
+std::string SquidProxy::CacheLog() const { return ReadLogFile(folder_ + "/cache.log"); }
 
-std::string SquidProxy::AccessLog() const { return ReadAll(folder_ + "/access.log"); }
+std::string SquidProxy::AccessLog() const { return ReadLogFile(folder_ + "/access.log"); }
 
 bool SquidProxy::Start(const std::string& program, std::uint16_t port) {
   const std::string config = folder_ + "/squid.conf";
