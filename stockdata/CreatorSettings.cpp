@@ -30,6 +30,10 @@ std::int32_t WriteProxySettings(CreatorValues& values, const ProxySettings& prox
   return first;
 }
 
+std::int32_t WriteUseProxy(CreatorValues& values, bool useProxy) {
+  return values.SetNumber(kUseProxyValue, useProxy ? 1 : 0);
+}
+
 MarketHosts ReadMarketHosts(const CreatorValues& values) {
   MarketHosts hosts;
   for (auto [name, host] :
@@ -41,6 +45,17 @@ MarketHosts ReadMarketHosts(const CreatorValues& values) {
     }
   }
   return hosts;
+}
+
+std::int32_t PointMarketHosts(CreatorValues& values, const char* server, const char*& failedValue) {
+  failedValue = nullptr;
+  for (const char* name : kMarketHostValues) {
+    if (const std::int32_t result = values.SetText(name, server); result != 0) {
+      failedValue = name;
+      return result;
+    }
+  }
+  return 0;
 }
 
 std::uint32_t ReadAccelTime(const CreatorValues& values) {

@@ -46,8 +46,14 @@ ProxySettings ReadProxySettings(const CreatorValues& values);
 // failure, or 0.
 std::int32_t WriteProxySettings(CreatorValues& values, const ProxySettings& proxy);
 
+// UseProxy alone, as 1 or 0; the server and the port stay as they are.
+std::int32_t WriteUseProxy(CreatorValues& values, bool useProxy);
+
 // An empty or unreadable value keeps the service's own host.
 MarketHosts ReadMarketHosts(const CreatorValues& values);
+// All three hosts pointed at one server ("127.0.0.1:8732"). Stops at the first that cannot be
+// written and answers its failure, with its name in failedValue; else 0.
+std::int32_t PointMarketHosts(CreatorValues& values, const char* server, const char*& failedValue);
 
 // The default when unset or unreadable.
 std::uint32_t ReadAccelTime(const CreatorValues& values);

@@ -5,15 +5,11 @@
 #include <cstdint>
 
 #include "stockdata/HttpClient.h"
+#include "stockdata/HttpStatus.h"
 
 namespace stockdata {
 
 inline constexpr std::uint32_t kPageReaderTimeoutMs = 30000;
-
-// The statuses the readers tell apart: only an answer that says 200 holds what was asked for,
-// and "not found" is how the services say they know nothing of a symbol.
-inline constexpr int kHttpOk = 200;
-inline constexpr int kHttpNotFound = 404;
 
 // Receives the line "Error: kind, code, message" of every failed request of a reader. The
 // conduit puts it into the HotSync log; the accelerator sets none, so its failures leave no

@@ -119,6 +119,34 @@ TEST(CreatorSettingsTest, TheProxyIsWrittenWholeAndAFailureSaidFirst) {
   EXPECT_EQ(ReadAccelTime(values), 0x170000u);
 }
 
+TEST(CreatorSettingsTest, TheHostsArePointedAtOneServerAndUseProxyWrittenAlone) {
+  Values values;
+  values.texts["ProxyServer"] = "cache.example";
+  values.numbers["ProxyPort"] = 3128;
+  values.numbers["UseProxy"] = 1;
+  const char* failed = "x";
+  EXPECT_EQ(PointMarketHosts(values, "127.0.0.1:8732", failed), 0);
+  EXPECT_EQ(failed, nullptr);
+  EXPECT_EQ(WriteUseProxy(values, false), 0);
+  const MarketHosts hosts = ReadMarketHosts(values);
+  for (const HostText* host : {&hosts.quoteHost, &hosts.splitHost, &hosts.fundamentalsHost}) {
+    EXPECT_STREQ(host->c_str(), "127.0.0.1:8732");
+  }
+  const ProxySettings proxy = ReadProxySettings(values);
+  EXPECT_STREQ(proxy.server.c_str(), "cache.example");
+  EXPECT_EQ(proxy.port, 3128u);
+  EXPECT_FALSE(proxy.useProxy);
+
+  // The first host that cannot be written is named, and those after it are not tried.
+  values.failing = {"SplitHost"};
+  EXPECT_EQ(PointMarketHosts(values, "127.0.0.1:9000", failed), kCmErrStore);
+  EXPECT_STREQ(failed, "SplitHost");
+  EXPECT_EQ(values.texts["QuoteHost"], "127.0.0.1:9000");
+  EXPECT_EQ(values.texts["FundamentalsHost"], "127.0.0.1:8732");
+  values.failing = {"UseProxy"};
+  EXPECT_EQ(WriteUseProxy(values, false), kCmErrStore);
+}
+
 TEST(CreatorSettingsTest, AMissingEntryPointIsAFailureAndTextsAreAlwaysTerminated) {
   ConduitManagerEntryPoints entryPoints;
   entryPoints.getString = [](const char* creator, const char*, char* text, std::int32_t* size,

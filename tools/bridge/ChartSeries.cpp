@@ -4,14 +4,17 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "stockdata/HttpStatus.h"
+
 namespace bridge {
 
 namespace {
 
 using Json = nlohmann::json;
 
-constexpr int kHttpOk = 200;
-constexpr int kHttpNotFound = 404;
+using stockdata::kHttpNotFound;
+using stockdata::kHttpOk;
+
 // A split term is kept in 16 bits by the split reader.
 constexpr double kLargestTerm = 65535;
 

@@ -9,15 +9,14 @@
 #include "platform/Path.h"
 #include "platform/RunningProgram.h"
 #include "platform/SharedLibrary.h"
-#include "stockdata/MarketHosts.h"
+#include "stockdata/CreatorSettings.h"
+#include "stockdata/CreatorValues.h"
 
 namespace bridge {
 
 namespace {
 
-constexpr char kCreator[] = "QVMZ";
 constexpr char kConduitManagerName[] = "condmgr.so";
-constexpr char kUseProxyValue[] = "UseProxy";
 constexpr std::int32_t kExecPathSize = 4096;
 
 std::unique_ptr<platform::SharedLibrary> LoadFrom(const std::string& folder) {
@@ -29,6 +28,11 @@ std::unique_ptr<platform::SharedLibrary> LoadFrom(const std::string& folder) {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "marketbridge: %s\n", message.c_str());
   return 1;
+}
+
+int CannotWrite(const char* value, std::int32_t result) {
+  return Fail(std::string("cannot write ") + value + " of " + stockdata::kCreator + " (error " +
+              std::to_string(result) + ")");
 }
 
 }  // namespace
@@ -62,37 +66,32 @@ int PointHosts(const PointOptions& options) {
     if (!library) return Fail(hotSyncDir + ": no HotSync installation with condmgr.so there");
   }
 
-  decltype(&CmSetCreatorValueString) setString = nullptr;
-  decltype(&CmSetCreatorValueDword) setDword = nullptr;
-  decltype(&CmGetCreatorValueDword) getDword = nullptr;
-  if (!library->Resolve("CmSetCreatorValueString", setString) ||
-      !library->Resolve("CmSetCreatorValueDword", setDword) ||
-      !library->Resolve("CmGetCreatorValueDword", getDword)) {
+  stockdata::ConduitManagerEntryPoints entryPoints;
+  if (!library->Resolve("CmSetCreatorValueString", entryPoints.setString) ||
+      !library->Resolve("CmSetCreatorValueDword", entryPoints.setDword) ||
+      !library->Resolve("CmGetCreatorValueDword", entryPoints.getDword)) {
     return Fail("condmgr.so lacks the creator value entry points");
   }
+  stockdata::ConduitManagerValues values(entryPoints);
   const std::string host = "127.0.0.1:" + std::to_string(options.port);
-  for (const char* name : {stockdata::kQuoteHostValue, stockdata::kSplitHostValue,
-                           stockdata::kFundamentalsHostValue}) {
-    if (const std::int32_t result = setString(kCreator, name, host.c_str()); result != 0) {
-      return Fail(std::string("cannot write ") + name + " of " + kCreator + " (error " +
-                  std::to_string(result) + ")");
-    }
+  const char* failedValue = nullptr;
+  if (const std::int32_t result = stockdata::PointMarketHosts(values, host.c_str(), failedValue);
+      result != 0) {
+    return CannotWrite(failedValue, result);
   }
-  std::uint32_t useProxy = 0;
-  getDword(kCreator, kUseProxyValue, &useProxy, 0);
-  if (const std::int32_t result = setDword(kCreator, kUseProxyValue, 0); result != 0) {
-    return Fail(std::string("cannot write UseProxy of ") + kCreator + " (error " +
-                std::to_string(result) + ")");
+  const bool proxyWasOn = stockdata::ReadProxySettings(values).useProxy;
+  if (const std::int32_t result = stockdata::WriteUseProxy(values, false); result != 0) {
+    return CannotWrite(stockdata::kUseProxyValue, result);
   }
   std::printf(
       "QuoteHost, SplitHost and FundamentalsHost of %s point at %s (the HotSync "
       "installation in %s).\n",
-      kCreator, host.c_str(), hotSyncDir.c_str());
+      stockdata::kCreator, host.c_str(), hotSyncDir.c_str());
   std::printf(
       "UseProxy is %s: a proxy cannot reach this computer's loopback, so the conduit and "
       "Kestrun ask the bridge directly, and the bridge goes through the proxy of "
       "https_proxy, http_proxy and no_proxy.\n",
-      useProxy != 0 ? "now off (it was on)" : "off");
+      proxyWasOn ? "now off (it was on)" : "off");
   return 0;
 }
 

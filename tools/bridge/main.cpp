@@ -1,15 +1,17 @@
 // marketbridge: real market data for Pellor today. See README.md beside this file.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <csignal>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "platform/CommandLine.h"
 #include "tools/bridge/BridgeService.h"
 #include "tools/bridge/ChartStore.h"
 #include "tools/bridge/KeptAnswers.h"
@@ -18,8 +20,8 @@
 #include "tools/bridge/UpstreamClient.h"
 #include "tools/marketservice/ErrorPages.h"
 #include "tools/marketservice/HttpServer.h"
-#include "tools/marketservice/Numbers.h"
 #include "tools/marketservice/RequestLog.h"
+#include "tools/marketservice/ServerProgram.h"
 
 namespace {
 
@@ -69,6 +71,27 @@ constexpr std::chrono::milliseconds kSecInterval{125};
 // Far above the company facts of the largest filers.
 constexpr std::size_t kLargestSecAnswer = 256u * 1024 * 1024;
 
+constexpr platform::CommandOption kServeOptions[] = {
+    {"port", true, '\0', "a port"},
+    {"chart-url", true, '\0', "a URL"},
+    {"sec-data-url", true, '\0', "a URL"},
+    {"sec-files-url", true, '\0', "a URL"},
+    {"contact", true, '\0', "a name and an e-mail address"},
+    {"cache", true, '\0', "a folder"},
+    {"log", true, '\0', "a file"},
+    {"quiet"},
+    {"timeout", true, '\0', "a number of milliseconds"},
+    {"help", false, 'h'},
+    {"version"},
+};
+
+constexpr platform::CommandOption kPointOptions[] = {
+    {"port", true, '\0', "a port"},
+    {"hotsync", true, '\0', "a folder"},
+    {"help", false, 'h'},
+    {"version"},
+};
+
 struct Options {
   long port = kDefaultPort;
   std::string chartUrl = kDefaultChartUrl;
@@ -80,16 +103,7 @@ struct Options {
   std::string logFile;
   bool quiet = false;
   long timeoutMs = 10000;
-  bool point = false;
-  std::string hotSyncDir;
 };
-
-int stopWriter = -1;
-
-void OnStopSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t ignored = ::write(stopWriter, &byte, 1);
-}
 
 bool IsWebUrl(const std::string& url) {
   return url.starts_with("https://") || url.starts_with("http://");
@@ -119,72 +133,58 @@ bool IsContact(std::string_view text) {
   return false;
 }
 
-// "--name VALUE" or "--name=VALUE".
-bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
-  int first = 1;
-  if (argc > 1 && std::strcmp(argv[1], "point") == 0) {
-    options->point = true;
-    first = 2;
+// A source's URL: --NAME as given, an http or https one.
+bool UrlOption(const platform::CommandLine& line, std::string_view name, std::string& url,
+               std::string& error) {
+  if (!market::TextOption(line, name, market::EmptyValue::kRefused, url, error)) return false;
+  if (IsWebUrl(url)) return true;
+  error = market::BadValue(name);
+  return false;
+}
+
+// The values of the serving command's options, each checked.
+bool ReadServeOptions(const platform::CommandLine& line, Options& options, std::string& error) {
+  using market::EmptyValue;
+  if (!line.Operands().empty()) {
+    error = market::UnknownOption(line.Operands().front());
+    return false;
   }
-  for (int i = first; i < argc; ++i) {
-    std::string name = argv[i];
-    std::string value;
-    bool hasValue = false;
-    if (const std::size_t equals = name.find('='); equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name.resize(equals);
-      hasValue = true;
-    }
-    auto takeValue = [&](std::string* target) {
-      if (!hasValue) {
-        if (i + 1 >= argc) return false;
-        value = argv[++i];
-      }
-      *target = value;
-      return !value.empty();
-    };
-    auto takeNumber = [&](long low, long high, long* target) {
-      std::string text;
-      return takeValue(&text) && market::ParseNumber(text, low, high, target);
-    };
-    bool ok = true;
-    if (name == "--port") {
-      ok = takeNumber(options->point ? 1 : 0, 65535, &options->port);
-    } else if (options->point && name == "--hotsync") {
-      ok = takeValue(&options->hotSyncDir);
-    } else if (!options->point && name == "--chart-url") {
-      ok = takeValue(&options->chartUrl) && IsWebUrl(options->chartUrl);
-    } else if (!options->point && name == "--sec-data-url") {
-      ok = takeValue(&options->secDataUrl) && IsWebUrl(options->secDataUrl);
-    } else if (!options->point && name == "--sec-files-url") {
-      ok = takeValue(&options->secFilesUrl) && IsWebUrl(options->secFilesUrl);
-    } else if (!options->point && name == "--contact") {
-      ok = takeValue(&options->contact);
-      options->contactGiven = true;
-      if (ok && !IsContact(options->contact)) {
-        // The contact is the user's own: not repeated in the message.
-        *error =
-            "--contact wants a name and an e-mail address, in printable ASCII (\"Jane Doe "
-            "jane@example.com\")";
-        return false;
-      }
-    } else if (!options->point && name == "--cache") {
-      ok = takeValue(&options->cacheFolder);
-    } else if (!options->point && name == "--log") {
-      ok = takeValue(&options->logFile);
-    } else if (!options->point && name == "--timeout") {
-      ok = takeNumber(1, 600000, &options->timeoutMs);
-    } else if (!options->point && !hasValue && name == "--quiet") {
-      options->quiet = true;
-    } else {
-      *error = "unknown option " + std::string(argv[i]);
-      return false;
-    }
-    if (!ok) {
-      *error = "bad or missing value for " + name;
-      return false;
-    }
+  if (!market::NumberOption(line, "port", 0, 65535, options.port, error) ||
+      !UrlOption(line, "chart-url", options.chartUrl, error) ||
+      !UrlOption(line, "sec-data-url", options.secDataUrl, error) ||
+      !UrlOption(line, "sec-files-url", options.secFilesUrl, error) ||
+      !market::TextOption(line, "contact", EmptyValue::kRefused, options.contact, error) ||
+      !market::TextOption(line, "cache", EmptyValue::kRefused, options.cacheFolder, error) ||
+      !market::TextOption(line, "log", EmptyValue::kRefused, options.logFile, error) ||
+      !market::NumberOption(line, "timeout", 1, 600000, options.timeoutMs, error)) {
+    return false;
   }
+  options.contactGiven = line.Has("contact");
+  if (options.contactGiven && !IsContact(options.contact)) {
+    // The contact is the user's own: not repeated in the message.
+    error =
+        "--contact wants a name and an e-mail address, in printable ASCII (\"Jane Doe "
+        "jane@example.com\")";
+    return false;
+  }
+  options.quiet = line.Has("quiet");
+  return true;
+}
+
+// The values of "point"'s options.
+bool ReadPointOptions(const platform::CommandLine& line, bridge::PointOptions& options,
+                      std::string& error) {
+  if (!line.Operands().empty()) {
+    error = market::UnknownOption(line.Operands().front());
+    return false;
+  }
+  long port = kDefaultPort;
+  if (!market::NumberOption(line, "port", 1, 65535, port, error) ||
+      !market::TextOption(line, "hotsync", market::EmptyValue::kRefused, options.hotSyncDir,
+                          error)) {
+    return false;
+  }
+  options.port = static_cast<int>(port);
   return true;
 }
 
@@ -200,46 +200,99 @@ int Fail(const std::string& message, int status) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+// --help or --version when given; else none.
+std::optional<int> HelpOrVersion(const platform::CommandLine& line) {
+  if (line.Has("help")) {
     std::fputs(kUsage, stdout);
     std::fputs(kHelp, stdout);
     return 0;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+  if (line.Has("version")) {
     std::printf("marketbridge (Pellor desktop) %s\n", PELLOR_VERSION);
     return 0;
   }
-  Options options;
-  std::string error;
-  if (!ParseOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "marketbridge: %s\nTry 'marketbridge --help'.\n", error.c_str());
-    return 2;
-  }
-  if (options.point) {
-    return bridge::PointHosts(
-        bridge::PointOptions{static_cast<int>(options.port), options.hotSyncDir});
-  }
+  return std::nullopt;
+}
 
+int Point(std::span<const std::string_view> words) {
+  platform::CommandLine line;
+  std::string error;
+  bridge::PointOptions options;
+  if (!line.Parse(words, kPointOptions, platform::DashWords::kUnknownOptions, error)) {
+    return platform::UsageError("marketbridge", error);
+  }
+  if (const std::optional<int> status = HelpOrVersion(line)) return *status;
+  if (!ReadPointOptions(line, options, error)) return platform::UsageError("marketbridge", error);
+  return bridge::PointHosts(options);
+}
+
+// Without --contact: MARKETBRIDGE_CONTACT when it is set. False with the message when it is no
+// contact.
+bool ContactFromEnvironment(Options& options, std::string& error) {
+  if (options.contactGiven) return true;
+  const char* contact = std::getenv(kContactVariable);
+  if (contact == nullptr || *contact == '\0') return true;
+  if (!IsContact(contact)) {
+    error = std::string(kContactVariable) +
+            " wants a name and an e-mail address, in printable ASCII (\"Jane Doe "
+            "jane@example.com\")";
+    return false;
+  }
+  options.contact = contact;
+  return true;
+}
+
+// One connection: its request read, answered and logged.
+void AnswerConnection(const bridge::BridgeService& service, market::RequestLog& log,
+                      market::HttpConnection& connection) {
+  market::LogEntry entry;
+  std::string head;
+  const market::HttpConnection::ReadResult read = connection.ReadHead(&head);
+  using Read = market::HttpConnection::ReadResult;
+  if (read != Read::kComplete && read != Read::kTooLong) {
+    entry.fault = read == Read::kTimedOut  ? "timeout"
+                  : read == Read::kStopped ? "stopped"
+                                           : "no-request";
+    log.Write(entry);
+    connection.Close();
+    return;
+  }
+  market::HttpRequest request;
+  bridge::BridgeAnswer answer;
+  if (read == Read::kTooLong || !market::ParseRequestHead(head, &request)) {
+    answer.status = 400;
+    answer.body = market::BadRequestPage();
+    answer.fault = "bad-request";
+    entry.target = head.substr(0, std::min<std::size_t>(head.find_first_of("\r\n"), 200));
+  } else {
+    answer = service.AnswerFor(request);
+    entry.method = request.method;
+    entry.target = request.target;
+  }
+  for (const std::string& note : answer.notes) {
+    std::fprintf(stderr, "marketbridge: %s: %s\n", answer.symbol.c_str(), note.c_str());
+  }
+  entry.kind = answer.kind;
+  entry.symbol = answer.symbol;
+  entry.source = answer.source;
+  entry.fault = answer.fault;
+  entry.more = {{"upstream", answer.upstream}, {"cache", answer.cache}};
+  entry.status = answer.status;
+  entry.bytes = connection.Send(market::HttpResponse(answer.status, answer.contentType, answer.body,
+                                                     request.method == "HEAD", "marketbridge"));
+  log.Write(entry);
+  connection.CloseGracefully();
+}
+
+// Serves until SIGTERM or SIGINT.
+int Serve(Options options) {
+  std::string error;
   // What the bridge keeps (its cache, its log) is its user's alone.
   ::umask(077);
   market::RequestLog log;
   if (!options.logFile.empty() && !log.OpenFile(options.logFile, &error)) return Fail(error, 2);
   log.EchoToStandardError(!options.quiet);
-
-  if (!options.contactGiven) {
-    if (const char* contact = std::getenv(kContactVariable); contact != nullptr && *contact) {
-      if (!IsContact(contact)) {
-        return Fail(std::string(kContactVariable) +
-                        " wants a name and an e-mail address, in printable ASCII (\"Jane Doe "
-                        "jane@example.com\")",
-                    2);
-      }
-      options.contact = contact;
-    }
-  }
+  if (!ContactFromEnvironment(options, error)) return Fail(error, 2);
 
   bridge::UpstreamOptions upstreamOptions;
   upstreamOptions.attemptTimeout = std::chrono::milliseconds(options.timeoutMs);
@@ -270,63 +323,32 @@ int main(int argc, char** argv) {
   }
   const bridge::BridgeService service(charts, filings);
 
-  std::signal(SIGPIPE, SIG_IGN);
-  int stopPipe[2];
-  if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    return Fail(std::string("cannot make a pipe: ") + std::strerror(errno), 1);
-  }
-  stopWriter = stopPipe[1];
-  struct sigaction stop {};
-  stop.sa_handler = OnStopSignal;
-  sigemptyset(&stop.sa_mask);
-  ::sigaction(SIGTERM, &stop, nullptr);
-  ::sigaction(SIGINT, &stop, nullptr);
-
+  const int stopFd = market::StopDescriptorOnSignals(error);
+  if (stopFd < 0) return Fail(error, 1);
   market::HttpServer server(
       market::ServerOptions{static_cast<int>(options.port), 10000, 30000},
-      [&](market::HttpConnection& connection) {
-        market::LogEntry entry;
-        std::string head;
-        const market::HttpConnection::ReadResult read = connection.ReadHead(&head);
-        using Read = market::HttpConnection::ReadResult;
-        if (read != Read::kComplete && read != Read::kTooLong) {
-          entry.fault = read == Read::kTimedOut  ? "timeout"
-                        : read == Read::kStopped ? "stopped"
-                                                 : "no-request";
-          log.Write(entry);
-          connection.Close();
-          return;
-        }
-        market::HttpRequest request;
-        bridge::BridgeAnswer answer;
-        if (read == Read::kTooLong || !market::ParseRequestHead(head, &request)) {
-          answer.status = 400;
-          answer.body = market::BadRequestPage();
-          answer.fault = "bad-request";
-          entry.target = head.substr(0, std::min<std::size_t>(head.find_first_of("\r\n"), 200));
-        } else {
-          answer = service.AnswerFor(request);
-          entry.method = request.method;
-          entry.target = request.target;
-        }
-        for (const std::string& note : answer.notes) {
-          std::fprintf(stderr, "marketbridge: %s: %s\n", answer.symbol.c_str(), note.c_str());
-        }
-        entry.kind = answer.kind;
-        entry.symbol = answer.symbol;
-        entry.source = answer.source;
-        entry.fault = answer.fault;
-        entry.more = {{"upstream", answer.upstream}, {"cache", answer.cache}};
-        entry.status = answer.status;
-        entry.bytes =
-            connection.Send(market::HttpResponse(answer.status, answer.contentType, answer.body,
-                                                 request.method == "HEAD", "marketbridge"));
-        log.Write(entry);
-        connection.CloseGracefully();
-      });
+      [&](market::HttpConnection& connection) { AnswerConnection(service, log, connection); });
   if (!server.Listen(&error)) return Fail(error, 1);
   std::printf("%d\n", server.Port());
   std::fflush(stdout);
-  server.Run(stopPipe[0]);
+  server.Run(stopFd);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> words(argv + std::min(argc, 1), argv + argc);
+  if (!words.empty() && words.front() == "point") {
+    return Point(std::span<const std::string_view>(words).subspan(1));
+  }
+  platform::CommandLine line;
+  std::string error;
+  if (!line.Parse(words, kServeOptions, platform::DashWords::kUnknownOptions, error)) {
+    return platform::UsageError("marketbridge", error);
+  }
+  if (const std::optional<int> status = HelpOrVersion(line)) return *status;
+  Options options;
+  if (!ReadServeOptions(line, options, error)) return platform::UsageError("marketbridge", error);
+  return Serve(std::move(options));
 }

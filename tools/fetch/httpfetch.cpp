@@ -4,6 +4,7 @@
 // message"). `httpfetch --help` lists the options, the environment and the exit statuses.
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CommandLine.h"
+#include "platform/ProxyEnvironment.h"
+#include "platform/WholeNumber.h"
+#include "stockdata/HttpUrl.h"
 #include "stockdata/PageReader.h"
 #include "stockdata/TextFields.h"
 
@@ -58,10 +63,11 @@ void PrintFailure(const char* line) {
   std::fprintf(stderr, "httpfetch: %s: %s\n", currentUrl, line);
 }
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "httpfetch: %s (try httpfetch --help)\n", message.c_str());
-  return kUsage;
-}
+constexpr platform::CommandOption kOptions[] = {
+    {"include"}, {"quiet"}, {"proxy", true}, {"direct"}, {"urls", true}, {"help"}, {"version"},
+};
+
+int UsageError(const std::string& message) { return platform::UsageError("httpfetch", message); }
 
 bool ReadUrls(const char* path, std::vector<std::string>& urls) {
   std::ifstream in(path);
@@ -74,21 +80,11 @@ bool ReadUrls(const char* path, std::vector<std::string>& urls) {
   return !in.bad();
 }
 
-// The scheme the client would see: the text before "://" when that comes before any other slash.
-std::string_view SchemeOf(std::string_view url) {
-  const std::size_t slash = url.find('/');
-  if (slash == std::string_view::npos || slash == 0 || url[slash - 1] != ':' ||
-      url.substr(slash, 2) != "//") {
-    return {};
-  }
-  return url.substr(0, slash - 1);
-}
-
-// The host the client would connect to without a proxy.
-std::string_view HostOf(std::string_view url) {
-  const std::string_view scheme = SchemeOf(url);
-  if (!scheme.empty() || url.starts_with("://")) url.remove_prefix(scheme.size() + 3);
-  return url.substr(0, url.find_first_of(":/"));
+// The URL as the client reads it; for a URL it refuses, what it read before it stopped.
+stockdata::HttpUrl ClientUrl(std::string_view url) {
+  stockdata::HttpUrl parsed;
+  stockdata::ParseHttpUrl(url, parsed);
+  return parsed;
 }
 
 struct Proxy {
@@ -109,23 +105,13 @@ std::optional<Proxy> ParseProxy(std::string_view text) {
   const std::size_t colon = text.rfind(':');
   proxy.host = std::string(text.substr(0, colon));
   if (colon != std::string_view::npos) {
-    const std::string_view port = text.substr(colon + 1);
-    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != port.npos) {
-      return std::nullopt;
-    }
-    proxy.port = std::atoi(std::string(port).c_str());
-    if (proxy.port < 1 || proxy.port > 65535) return std::nullopt;
+    const std::optional<std::uint64_t> port =
+        platform::ParseWholeNumber(text.substr(colon + 1), 1, 65535);
+    if (!port) return std::nullopt;
+    proxy.port = static_cast<int>(*port);
   }
   if (proxy.host.empty() || proxy.host.size() > 64) return std::nullopt;
   return proxy;
-}
-
-const char* Environment(const char* lower, const char* upper) {
-  for (const char* name : {lower, upper}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return nullptr;
 }
 
 // no_proxy: "*", or names that match the host itself or any host in their domain.
@@ -175,107 +161,131 @@ std::string_view BodyOf(std::string_view response) {
   return response;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct Fetches {
   bool quiet = false;
   bool include = false;
   bool direct = false;
-  std::optional<Proxy> proxy;
+  std::optional<Proxy> proxy;  // --proxy
   std::vector<std::string> urls;
-  std::vector<const char*> urlFiles;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (optionsEnded || !argument.starts_with('-') || argument == "-") {
-      urls.emplace_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--help") {
-      std::fputs(kHelp, stdout);
-      return std::fflush(stdout) == 0 ? kFetched : kFailed;
-    } else if (argument == "--version") {
-      std::printf("httpfetch %s\n", PELLOR_VERSION);
-      return std::fflush(stdout) == 0 ? kFetched : kFailed;
-    } else if (argument == "--quiet") {
-      quiet = true;
-    } else if (argument == "--include") {
-      include = true;
-    } else if (argument == "--direct") {
-      direct = true;
-    } else if (argument == "--urls" || argument == "--proxy") {
-      if (i + 1 >= argc) return UsageError(std::string(argument) + " needs a value");
-      const char* value = argv[++i];
-      if (argument == "--urls") {
-        urlFiles.push_back(value);
-      } else if (!(proxy = ParseProxy(value))) {
-        return UsageError(std::string("--proxy ") + value + ": not HOST or HOST:PORT");
-      }
-    } else {
-      return UsageError("unknown option " + std::string(argument));
+};
+
+// The options and URLs, those of --urls files after those given; false with the exit status.
+bool ReadCommandLine(const platform::CommandLine& line, Fetches& fetches, int& status) {
+  fetches.quiet = line.Has("quiet");
+  fetches.include = line.Has("include");
+  fetches.direct = line.Has("direct");
+  fetches.urls = line.Operands();
+  if (const std::string* proxy = line.Value("proxy")) {
+    if (!(fetches.proxy = ParseProxy(*proxy))) {
+      status = UsageError("--proxy " + *proxy + ": not HOST or HOST:PORT");
+      return false;
     }
   }
-  for (const char* file : urlFiles) {
-    if (!ReadUrls(file, urls)) {
-      std::fprintf(stderr, "httpfetch: cannot read %s: %s\n", file, std::strerror(errno));
-      return kUsage;
+  for (const auto& [name, file] : line.Options()) {
+    if (name != "urls") continue;
+    if (!ReadUrls(file.c_str(), fetches.urls)) {
+      std::fprintf(stderr, "httpfetch: cannot read %s: %s\n", file.c_str(), std::strerror(errno));
+      status = kUsage;
+      return false;
     }
   }
-  if (urls.empty()) return UsageError("no URL given");
+  if (fetches.urls.empty()) {
+    status = UsageError("no URL given");
+    return false;
+  }
+  return true;
+}
+
+// Every URL one the client takes: http, or no scheme at all.
+bool OnlyHttpUrls(const std::vector<std::string>& urls) {
   for (const std::string& url : urls) {
-    const std::string_view scheme = SchemeOf(url);
+    const std::string_view scheme = ClientUrl(url).scheme;
     if (!scheme.empty() && !stockdata::EqualsIgnoringCase(scheme, "http")) {
       std::fprintf(stderr, "httpfetch: %s: only http URLs can be fetched, not %.*s\n", url.c_str(),
                    static_cast<int>(scheme.size()), scheme.data());
-      return kUsage;
+      return false;
     }
   }
+  return true;
+}
+
+// Without --proxy or --direct: the proxy the environment names, with the hosts reached without
+// it. False when it names one that cannot be used.
+bool ProxyFromEnvironment(Fetches& fetches, const char*& noProxy) {
+  noProxy = nullptr;
+  if (fetches.proxy || fetches.direct) return true;
+  const char* value = platform::HttpProxyVariable();
+  if (value == nullptr) return true;
+  noProxy = platform::NoProxyVariable();
+  if (!(fetches.proxy = ParseProxy(value))) {
+    // The value may hold a password, so it is not repeated.
+    std::fprintf(stderr, "httpfetch: http_proxy: not [http://]HOST[:PORT]\n");
+    return false;
+  }
+  return true;
+}
+
+// One URL fetched and its answer written as asked; false when it failed or was not answered
+// with a status from 200 to 299.
+bool Fetch(const Fetches& fetches, const std::string& url, const char* noProxy) {
+  currentUrl = url.c_str();
+  stockdata::PageReader reader;
+  if (fetches.proxy && !fetches.direct && !ReachedDirectly(ClientUrl(url).host, noProxy)) {
+    reader.SetProxy(fetches.proxy->host.c_str());
+    reader.port = fetches.proxy->port;
+  }
+  reader.Get(url.c_str());
+  if (reader.errorKind != 0) return false;  // the failure logger has said why
+  if (reader.data == nullptr) {
+    std::fprintf(stderr, "httpfetch: %s: the server closed without answering\n", url.c_str());
+    return false;
+  }
+  const std::string_view response(reader.data, reader.length);
+  std::string reason;
+  const std::optional<int> status = StatusOf(response, reason);
+  bool fetched = true;
+  if (!status) {
+    std::fprintf(stderr, "httpfetch: %s: the answer has no HTTP status line\n", url.c_str());
+    fetched = false;
+  } else if (*status < 200 || *status > 299) {
+    std::fprintf(stderr, "httpfetch: %s: HTTP status %d%s%s\n", url.c_str(), *status,
+                 reason.empty() ? "" : " ", reason.c_str());
+    fetched = false;
+  }
+  if (!fetches.quiet) {
+    const std::string_view out = fetches.include ? response : BodyOf(response);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  }
+  return fetched;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::CommandLine line;
+  std::string error;
+  if (!line.Parse(argc, argv, kOptions, platform::DashWords::kUnknownOptions, error)) {
+    return UsageError(error);
+  }
+  if (line.Has("help")) {
+    std::fputs(kHelp, stdout);
+    return std::fflush(stdout) == 0 ? kFetched : kFailed;
+  }
+  if (line.Has("version")) {
+    std::printf("httpfetch %s\n", PELLOR_VERSION);
+    return std::fflush(stdout) == 0 ? kFetched : kFailed;
+  }
+  Fetches fetches;
+  int status = kUsage;
+  if (!ReadCommandLine(line, fetches, status)) return status;
   const char* noProxy = nullptr;
-  if (!proxy && !direct) {
-    if (const char* value = Environment("http_proxy", "HTTP_PROXY")) {
-      noProxy = Environment("no_proxy", "NO_PROXY");
-      proxy = ParseProxy(value);
-      if (!proxy) {
-        // The value may hold a password, so it is not repeated.
-        std::fprintf(stderr, "httpfetch: http_proxy: not [http://]HOST[:PORT]\n");
-        return kUsage;
-      }
-    }
-  }
+  if (!OnlyHttpUrls(fetches.urls) || !ProxyFromEnvironment(fetches, noProxy)) return kUsage;
 
   stockdata::SetHttpFailureLogger(&PrintFailure);
   int failures = 0;
-  for (const std::string& url : urls) {
-    currentUrl = url.c_str();
-    stockdata::PageReader reader;
-    if (proxy && !direct && !ReachedDirectly(HostOf(url), noProxy)) {
-      reader.SetProxy(proxy->host.c_str());
-      reader.port = proxy->port;
-    }
-    reader.Get(url.c_str());
-    if (reader.errorKind != 0) {
-      ++failures;  // the failure logger has said why
-      continue;
-    }
-    if (reader.data == nullptr) {
-      std::fprintf(stderr, "httpfetch: %s: the server closed without answering\n", url.c_str());
-      ++failures;
-      continue;
-    }
-    const std::string_view response(reader.data, reader.length);
-    std::string reason;
-    const std::optional<int> status = StatusOf(response, reason);
-    if (!status) {
-      std::fprintf(stderr, "httpfetch: %s: the answer has no HTTP status line\n", url.c_str());
-      ++failures;
-    } else if (*status < 200 || *status > 299) {
-      std::fprintf(stderr, "httpfetch: %s: HTTP status %d%s%s\n", url.c_str(), *status,
-                   reason.empty() ? "" : " ", reason.c_str());
-      ++failures;
-    }
-    if (quiet) continue;
-    const std::string_view out = include ? response : BodyOf(response);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+  for (const std::string& url : fetches.urls) {
+    if (!Fetch(fetches, url, noProxy)) ++failures;
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "httpfetch: writing the output: %s\n", std::strerror(errno));

@@ -1,15 +1,10 @@
 // marketsim: the local market-data server. See README.md beside this file for every option.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "tools/market/ConfigFile.h"
+#include "platform/CommandLine.h"
 #include "tools/market/FaultRules.h"
 #include "tools/market/MarketClock.h"
 #include "tools/market/MarketData.h"
@@ -17,6 +12,7 @@
 #include "tools/market/Server.h"
 #include "tools/marketservice/Calendar.h"
 #include "tools/marketservice/RequestLog.h"
+#include "tools/marketservice/ServerProgram.h"
 
 namespace {
 
@@ -50,6 +46,22 @@ constexpr const char* kHelp =
     "Exit status: 0 after SIGTERM or SIGINT; 1 when the port cannot be had; 2 for a bad option\n"
     "or a bad data, rules or log file.\n";
 
+constexpr platform::CommandOption kOptions[] = {
+    {"port", true, '\0', "a port"},
+    {"today", true, '\0', "a date"},
+    {"now", true, '\0', "a time"},
+    {"iso-dates"},
+    {"data", true, '\0', "a file"},
+    {"record-dir", true, '\0', "a folder"},
+    {"record-only"},
+    {"rules", true, '\0', "a file"},
+    {"log", true, '\0', "a file"},
+    {"quiet"},
+    {"read-timeout", true, '\0', "a number of milliseconds"},
+    {"help", false, 'h'},
+    {"version"},
+};
+
 struct Options {
   long port = 8731;
   std::string today;
@@ -64,75 +76,56 @@ struct Options {
   long readTimeoutMs = 10000;
 };
 
-int stopWriter = -1;
-
-void OnStopSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t ignored = ::write(stopWriter, &byte, 1);
+// The options' values, each checked, and the options that go together.
+bool ReadOptions(const platform::CommandLine& line, Options& options, std::string& error) {
+  using market::EmptyValue;
+  if (!line.Operands().empty()) {
+    error = market::UnknownOption(line.Operands().front());
+    return false;
+  }
+  if (!market::NumberOption(line, "port", 0, 65535, options.port, error) ||
+      !market::TextOption(line, "today", EmptyValue::kAllowed, options.today, error) ||
+      !market::TextOption(line, "now", EmptyValue::kAllowed, options.now, error) ||
+      !market::TextOption(line, "data", EmptyValue::kAllowed, options.dataFile, error) ||
+      !market::TextOption(line, "record-dir", EmptyValue::kRefused, options.recordFolder, error) ||
+      !market::TextOption(line, "rules", EmptyValue::kAllowed, options.rulesFile, error) ||
+      !market::TextOption(line, "log", EmptyValue::kAllowed, options.logFile, error) ||
+      !market::NumberOption(line, "read-timeout", 1, 3600000, options.readTimeoutMs, error)) {
+    return false;
+  }
+  options.isoDates = line.Has("iso-dates");
+  options.recordOnly = line.Has("record-only");
+  options.quiet = line.Has("quiet");
+  if (!options.today.empty() && !options.now.empty()) {
+    error = "--today and --now exclude each other";
+    return false;
+  }
+  if (options.recordOnly && options.recordFolder.empty()) {
+    error = "--record-only needs --record-dir";
+    return false;
+  }
+  return true;
 }
 
-// "--name VALUE" or "--name=VALUE".
-bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
-  for (int i = 1; i < argc; ++i) {
-    std::string name = argv[i];
-    std::string value;
-    bool hasValue = false;
-    if (const std::size_t equals = name.find('='); equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name.resize(equals);
-      hasValue = true;
-    }
-    auto takeValue = [&](std::string* target) {
-      if (!hasValue) {
-        if (i + 1 >= argc) return false;
-        value = argv[++i];
-      }
-      *target = value;
-      return true;
-    };
-    auto takeNumber = [&](long low, long high, long* target) {
-      std::string text;
-      return takeValue(&text) && market::ParseNumber(text, low, high, target);
-    };
-    bool ok = true;
-    if (name == "--port") {
-      ok = takeNumber(0, 65535, &options->port);
-    } else if (name == "--today") {
-      ok = takeValue(&options->today);
-    } else if (name == "--now") {
-      ok = takeValue(&options->now);
-    } else if (name == "--data") {
-      ok = takeValue(&options->dataFile);
-    } else if (name == "--record-dir") {
-      ok = takeValue(&options->recordFolder) && !options->recordFolder.empty();
-    } else if (name == "--rules") {
-      ok = takeValue(&options->rulesFile);
-    } else if (name == "--log") {
-      ok = takeValue(&options->logFile);
-    } else if (name == "--read-timeout") {
-      ok = takeNumber(1, 3600000, &options->readTimeoutMs);
-    } else if (!hasValue && name == "--iso-dates") {
-      options->isoDates = true;
-    } else if (!hasValue && name == "--record-only") {
-      options->recordOnly = true;
-    } else if (!hasValue && name == "--quiet") {
-      options->quiet = true;
-    } else {
-      *error = "unknown option " + std::string(argv[i]);
+// The market's time as --today or --now fix it (--today takes the whole day as over, so that its
+// prices are out); none for the real clock. False with the usage error for a bad date or time.
+bool ReadFixedTime(const Options& options, std::optional<market::MarketTime>& fixedTime,
+                   std::string& error) {
+  if (!options.today.empty()) {
+    market::DayNumber today = 0;
+    if (!market::ParseIsoDate(options.today, &today)) {
+      error = "--today wants a date as YYYY-MM-DD: " + options.today;
       return false;
     }
-    if (!ok) {
-      *error = "bad or missing value for " + name;
+    fixedTime = market::MarketTime{today, market::kEndOfDay};
+  } else if (!options.now.empty()) {
+    market::MarketTime now{};
+    if (!market::ParseMarketTime(options.now, &now)) {
+      error =
+          "--now wants a New York time as YYYY-MM-DDTHH:MM, or a UTC one with Z: " + options.now;
       return false;
     }
-  }
-  if (!options->today.empty() && !options->now.empty()) {
-    *error = "--today and --now exclude each other";
-    return false;
-  }
-  if (options->recordOnly && options->recordFolder.empty()) {
-    *error = "--record-only needs --record-dir";
-    return false;
+    fixedTime = now;
   }
   return true;
 }
@@ -142,43 +135,10 @@ int Fail(const std::string& message, int status) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
-  std::string error;
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("marketsim (Pellor desktop) %s\n", PELLOR_VERSION);
-    return 0;
-  }
-  if (!ParseOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "marketsim: %s\nTry 'marketsim --help'.\n", error.c_str());
-    return 2;
-  }
-  // --today takes the whole day as over, so that its prices are out.
-  std::optional<market::MarketTime> fixedTime;
-  if (!options.today.empty()) {
-    market::DayNumber today = 0;
-    if (!market::ParseIsoDate(options.today, &today)) {
-      return Fail("--today wants a date as YYYY-MM-DD: " + options.today, 2);
-    }
-    fixedTime = market::MarketTime{today, market::kEndOfDay};
-  } else if (!options.now.empty()) {
-    market::MarketTime now{};
-    if (!market::ParseMarketTime(options.now, &now)) {
-      return Fail(
-          "--now wants a New York time as YYYY-MM-DDTHH:MM, or a UTC one with Z: " + options.now,
-          2);
-    }
-    fixedTime = now;
-  }
+// Loads the files the options name, then serves until SIGTERM or SIGINT.
+int Serve(const Options& options, const std::optional<market::MarketTime>& fixedTime) {
   const market::DayNumber today = fixedTime ? fixedTime->day : market::NewYorkNow().day;
-
+  std::string error;
   market::MarketData data = market::MarketData::BuiltIn(today);
   if (!options.dataFile.empty() && !data.LoadFile(options.dataFile, &error)) return Fail(error, 2);
   market::FaultRules rules;
@@ -189,18 +149,8 @@ int main(int argc, char** argv) {
   if (!options.logFile.empty() && !log.OpenFile(options.logFile, &error)) return Fail(error, 2);
   log.EchoToStandardError(!options.quiet);
 
-  std::signal(SIGPIPE, SIG_IGN);
-  int stopPipe[2];
-  if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    return Fail(std::string("cannot make a pipe: ") + std::strerror(errno), 1);
-  }
-  stopWriter = stopPipe[1];
-  struct sigaction stop {};
-  stop.sa_handler = OnStopSignal;
-  sigemptyset(&stop.sa_mask);
-  ::sigaction(SIGTERM, &stop, nullptr);
-  ::sigaction(SIGINT, &stop, nullptr);
-
+  const int stopFd = market::StopDescriptorOnSignals(error);
+  if (stopFd < 0) return Fail(error, 1);
   const market::MarketService service(
       data, market::ServiceOptions{fixedTime, options.isoDates, options.recordFolder,
                                    options.recordOnly});
@@ -210,6 +160,31 @@ int main(int argc, char** argv) {
   if (!server.Listen(&error)) return Fail(error, 1);
   std::printf("%d\n", server.Port());
   std::fflush(stdout);
-  server.Run(stopPipe[0]);
+  server.Run(stopFd);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::CommandLine line;
+  std::string error;
+  if (!line.Parse(argc, argv, kOptions, platform::DashWords::kUnknownOptions, error)) {
+    return platform::UsageError("marketsim", error);
+  }
+  if (line.Has("help")) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (line.Has("version")) {
+    std::printf("marketsim (Pellor desktop) %s\n", PELLOR_VERSION);
+    return 0;
+  }
+  Options options;
+  std::optional<market::MarketTime> fixedTime;
+  if (!ReadOptions(line, options, error) || !ReadFixedTime(options, fixedTime, error)) {
+    return platform::UsageError("marketsim", error);
+  }
+  return Serve(options, fixedTime);
 }

@@ -1,16 +1,18 @@
 #include "tools/marketservice/Numbers.h"
 
-#include <charconv>
+#include <cstdint>
+#include <optional>
+
+#include "platform/WholeNumber.h"
 
 namespace market {
 
 bool ParseNumber(std::string_view text, long low, long high, long* value) {
-  if (text.empty()) return false;
-  long parsed = 0;
-  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (status != std::errc() || end != text.data() + text.size()) return false;
-  if (parsed < low || parsed > high) return false;
-  *value = parsed;
+  if (low < 0 || high < low) return false;
+  const std::optional<std::uint64_t> parsed = platform::ParseWholeNumber(
+      text, static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(high));
+  if (!parsed) return false;
+  *value = static_cast<long>(*parsed);
   return true;
 }
 

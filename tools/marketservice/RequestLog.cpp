@@ -10,23 +10,19 @@
 
 #include "platform/Clock.h"
 #include "platform/LocalTime.h"
+#include "platform/PercentEncoding.h"
 #include "platform/StringFormat.h"
 
 namespace market {
 
 namespace {
 
-// Requests come from anywhere: bytes that would break the line are written as %XX.
+// Requests come from anywhere: bytes that would break the line (blanks, control bytes and what
+// is not ASCII) are written as %XX.
+bool StaysInTheLine(unsigned char byte) { return byte > 0x20 && byte < 0x7F; }
+
 std::string Printable(const std::string& text) {
-  std::string printable;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c <= 0x20 || c >= 0x7F) {
-      printable += platform::StringPrintf("%%%02X", c);
-    } else {
-      printable.push_back(ch);
-    }
-  }
+  const std::string printable = platform::PercentEncoded(text, StaysInTheLine);
   return printable.empty() ? "-" : printable;
 }
 

@@ -194,6 +194,9 @@ TEST_F(BridgeServerTest, CommandLine) {
         std::vector<std::string>{MARKETBRIDGE_PATH, "--contact", "Jane Doe"},
         std::vector<std::string>{MARKETBRIDGE_PATH, "--contact", "jane@example"},
         std::vector<std::string>{MARKETBRIDGE_PATH, "--contact", "Jane\r\nX-Evil: 1 j@example.com"},
+        std::vector<std::string>{MARKETBRIDGE_PATH, "--contact="},
+        std::vector<std::string>{MARKETBRIDGE_PATH, "--quiet", "extra"},
+        std::vector<std::string>{MARKETBRIDGE_PATH, "point", "--port=0"},
         std::vector<std::string>{MARKETBRIDGE_PATH, "point", "--cache", "x"}}) {
     const testsupport::ProgramRun run = testsupport::RunProgram(bad, nullptr, PathOf("bad"));
     EXPECT_EQ(run.status, 2) << bad[1];

@@ -75,7 +75,7 @@ TEST_F(ServerTest, RequestLogHasOneLinePerRequestWithWhatWasAnswered) {
   const std::string table = TableTarget("IBM", 'd', {2007, 11, 1}, {2007, 12, 14});
   const Reply answered = Get(market->Port(), table);
   const Reply missing = Get(market->Port(), "/nowhere?s=IBM");
-  const Reply bad = Exchange(market->Port(), "NONSENSE\r\n\r\n");
+  const Reply bad = Exchange(market->Port(), "NON SENSE\x7F\xE9\r\n\r\n");
   {
     Connection idle(market->Port());
     ASSERT_TRUE(idle.Connected());
@@ -95,7 +95,7 @@ TEST_F(ServerTest, RequestLogHasOneLinePerRequestWithWhatWasAnswered) {
             std::string::npos)
       << lines[1];
   EXPECT_EQ(bad.Status(), 400);
-  EXPECT_NE(lines[2].find(" status=400 "), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find(" NON%20SENSE%7F%E9 status=400 "), std::string::npos) << lines[2];
   EXPECT_NE(lines[2].find(" fault=bad-request"), std::string::npos) << lines[2];
   EXPECT_NE(lines[3].find(" - - status=- bytes=0 "), std::string::npos) << lines[3];
   EXPECT_NE(lines[3].find(" fault=timeout"), std::string::npos) << lines[3];
