@@ -95,8 +95,8 @@ void CheckNotesKept(const std::string& symbol, const std::vector<stockdata::Stoc
     FUZZ_CHECK(std::memcmp(first[i].flags, second[i].flags, sizeof first[i].flags) == 0 &&
                    std::memcmp(first[i].date, second[i].date, sizeof first[i].date) == 0,
                "note " + std::to_string(i) + " of " + Visible(symbol) + " changed its bar");
-    // A carriage return ends a line of a notes file where it stands, as designed for files
-    // whose lines end in CR LF; the handheld writes none.
+    // A carriage return ends a line of a notes file where it stands, since the PC's text files
+    // end their lines in CR LF and a lone CR reads as a line end too; the handheld writes none.
     if (before.find('\r') != std::string_view::npos) continue;
     FUZZ_CHECK(after == fuzzing::TextAfterNotesFile(before),
                "note " + std::to_string(i) + " of " + Visible(symbol) + " was " + Visible(before) +

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace record = stockdata::record;
 
-constexpr std::uint32_t kCreator = 0x514D565A;  // "QVMZ" as the handheld stores it
+constexpr std::uint32_t kCreator = 0x51564D5A;  // "QVMZ" as the handheld stores it
 constexpr std::uint32_t kDataType = 0x64617461;
 constexpr std::string_view kEndOfNote = "<<--end of note -->>";
 
