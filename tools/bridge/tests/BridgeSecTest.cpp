@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/StringFormat.h"
-#include "platform/tests/ScopedEnvironment.h"
 #include "stockdata/Fundamentals.h"
 #include "stockdata/PackedDate.h"
+#include "testsupport/ScopedEnvironment.h"
 #include "tools/bridge/tests/BridgeFixture.h"
 #include "tools/market/tests/PageReaders.h"
 #include "tools/sec/CompanyFigures.h"

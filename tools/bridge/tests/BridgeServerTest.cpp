@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/tests/ChildProcess.h"
-#include "platform/tests/ScopedEnvironment.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/ScopedEnvironment.h"
 #include "tools/bridge/tests/BridgeFixture.h"
 
 namespace bridgetest {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/Sandbox.h"
+#include "testsupport/Sandbox.h"
 #include "tools/market/tests/MarketProcess.h"
 
 namespace markettest {

@@ -16,9 +16,9 @@
 #include <iterator>
 
 #include "platform/Socket.h"
-#include "platform/tests/ChildProcess.h"
-#include "platform/tests/RealTime.h"
-#include "stockdata/tests/RequestBytes.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/RealTime.h"
+#include "testsupport/RequestBytes.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/RealTime.h"
+#include "testsupport/RealTime.h"
 #include "tools/market/tests/MarketFixture.h"
 
 namespace markettest {
