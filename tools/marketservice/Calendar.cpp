@@ -5,15 +5,13 @@
 #include <optional>
 
 #include "platform/IsoDate.h"
+#include "platform/MonthNames.h"
 
 namespace market {
 
 namespace {
 
 namespace chrono = std::chrono;
-
-constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 chrono::sys_days DateOf(DayNumber day) { return chrono::sys_days{chrono::days{day}}; }
 
@@ -118,7 +116,8 @@ DayNumber TradingDayOnOrAfter(DayNumber day) {
 std::string ShortDateText(DayNumber day) {
   const CivilDate date = CivilDateOf(day);
   char text[16];
-  std::snprintf(text, sizeof text, "%d-%s-%02d", date.day, kMonthNames[date.month - 1],
+  std::snprintf(text, sizeof text, "%d-%s-%02d", date.day,
+                std::string(platform::kMonthNames[date.month - 1]).c_str(),
                 ((date.year % 100) + 100) % 100);
   return text;
 }

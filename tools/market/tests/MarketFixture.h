@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/MonthNames.h"
 #include "testsupport/Sandbox.h"
 #include "tools/market/tests/MarketProcess.h"
 
@@ -84,7 +85,6 @@ inline std::string PriceText(long long cents) {
 
 // Reads both date forms: "9-Sep-03" and "2003-09-09".
 inline bool ParseDate(const std::string& text, Day* day) {
-  static const std::string kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
   int year = 0, month = 0, dayOfMonth = 0;
   char name[4] = {};
   if (std::sscanf(text.c_str(), "%4d-%2d-%2d", &year, &month, &dayOfMonth) == 3 &&
@@ -93,9 +93,9 @@ inline bool ParseDate(const std::string& text, Day* day) {
     return true;
   }
   if (std::sscanf(text.c_str(), "%2d-%3[A-Za-z]-%2d", &dayOfMonth, name, &year) == 3) {
-    const std::size_t at = kMonths.find(name);
-    if (at == std::string::npos || at % 3 != 0) return false;
-    *day = Day{2000 + year, static_cast<int>(at / 3) + 1, dayOfMonth};
+    const unsigned month = platform::MonthOfName(name);
+    if (month == 0) return false;
+    *day = Day{2000 + year, static_cast<int>(month), dayOfMonth};
     return true;
   }
   return false;
