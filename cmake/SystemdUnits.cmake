@@ -34,6 +34,9 @@ install(CODE "
   message(STATUS \"Installing: \${units}/kestrun.service, kestrun.timer\")
 ")
 
-add_test(NAME systemd_units
-         COMMAND ${PROJECT_SOURCE_DIR}/accelerator/systemd/check-units.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(systemd_units PROPERTIES SKIP_RETURN_CODE 77)
+# The ThreadSanitizer tree builds only the threaded tests, not the programs this runs.
+if(NOT PELLOR_TSAN)
+  add_test(NAME systemd_units
+           COMMAND ${PROJECT_SOURCE_DIR}/accelerator/systemd/check-units.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(systemd_units PROPERTIES SKIP_RETURN_CODE 77)
+endif()
