@@ -111,6 +111,11 @@ bool AcceleratorApp::Start(std::string_view programFolder) {
 
 int AcceleratorApp::Run(const std::vector<std::string>& arguments) {
   if (!Start(RunningProgramFolder())) return 1;
+  if (instance_.Take(hotSyncDirectory_) == SingleInstance::Outcome::kAlreadyRunning) {
+    StartUpMessage(
+        "The Pellor HotSync Accelerator is already running for this HotSync installation.");
+    return 1;
+  }
   const bool exitAfterDownload = AsksForDownloadAndExit(arguments);
   AcceleratorDialog dialog(services_, cacheFolder_, exitAfterDownload,
                            exitAfterDownload ? ConsoleEcho::kRunLog : ConsoleEcho::kWindowState);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "accelerator/HotSyncServices.h"
+#include "accelerator/SingleInstance.h"
 #include "platform/Path.h"
 
 namespace kestrun {
@@ -45,6 +46,7 @@ class AcceleratorApp {
   HotSyncServices services_;
   std::string hotSyncDirectory_;
   std::string cacheFolder_;
+  SingleInstance instance_;  // held while the program runs
 };
 
 }  // namespace kestrun

@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accelerator/tests/KestrunInstallation.h"
@@ -175,6 +178,30 @@ TEST_F(KestrunProgramTest, AnotherAccountsFilesCannotMakeKestrunReadAPrivateFile
     EXPECT_FALSE(Contains(file.path().filename().string(), "SECRET")) << file.path();
   }
   EXPECT_TRUE(Exists("H/PellorTemp/_IBMd.txt"));
+}
+
+// A second Kestrun of the same user and installation, started while the first runs, finds the
+// first and says so instead of downloading twice; once the first has ended, Kestrun starts again.
+TEST_F(KestrunProgramTest, ASecondKestrunFindsTheFirstAndEnds) {
+  WriteFile("wait.txt", "wait 102 1000 a text the window never shows\n");
+  std::vector<std::string> environment = Environment();
+  environment.push_back("PELLOR_UI_SCRIPT=" + PathOf("wait.txt"));
+  const pid_t first = testsupport::StartProgram({KESTRUN_PROGRAM}, &environment, PathOf("first"));
+  ASSERT_GT(first, 0);
+  // The first is running once it shows its state.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ReadFile("first.out").empty() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(ReadFile("first.out").empty()) << ReadFile("first.err");
+  const ProgramRun second = Run({KESTRUN_PROGRAM, "/DownloadAndExit"});
+  EXPECT_EQ(second.status, 1) << Describe(second);
+  EXPECT_TRUE(Contains(second.err + second.out, "already running for this HotSync installation"))
+      << Describe(second);
+  EXPECT_FALSE(Exists("H/PellorTemp/Kestrun.log"));  // the second downloaded nothing
+  ::kill(first, SIGKILL);
+  testsupport::WaitProgram(first, PathOf("first"));
+  Kestrun({"/DownloadAndExit"});
 }
 
 // Kestrun fetches the fundamentals the conduit does not; the next HotSync carries them to the
