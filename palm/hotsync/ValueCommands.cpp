@@ -91,9 +91,10 @@ int LinkTimeoutCommand(const Invocation& invocation) {
   if (!TakesOnly(invocation)) return kExitUsage;
   if (words.size() > 2) return UsageError("use: hotsync link-timeout [MS]");
   uint32_t milliseconds = 0;
+  // A word that is no time-out is a usage error, like any other bad argument.
   if (words.size() == 2 && (!ParseDword(words[1], milliseconds) || milliseconds == 0)) {
-    PrintError("'%s' is not a time-out in milliseconds (a whole number above 0)", words[1].c_str());
-    return kExitFailure;
+    return UsageError("'%s' is not a time-out in milliseconds (a whole number above 0)",
+                      words[1].c_str());
   }
   std::string hotSyncDir;
   if (!FindHotSyncDir(invocation, hotSyncDir)) return kExitFailure;

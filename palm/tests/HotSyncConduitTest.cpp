@@ -100,8 +100,12 @@ TEST_F(HotSyncTest, CreatorValuesKeepTextAndNumbers) {
   EXPECT_EQ(Hotsync({"link-timeout"}).out, "Link time-out: 20000 ms\n");
   EXPECT_EQ(Hotsync({"link-timeout", "300"}).status, 0);
   EXPECT_EQ(Hotsync({"link-timeout"}).out, "Link time-out: 300 ms\n");
-  EXPECT_EQ(Hotsync({"link-timeout", "0"}).status, 1);
-  EXPECT_EQ(Hotsync({"link-timeout", "soon"}).status, 1);
+  EXPECT_EQ(Hotsync({"link-timeout", "0"}).status, 2);
+  const Outcome soon = Hotsync({"link-timeout", "soon"});
+  EXPECT_EQ(soon.status, 2);
+  EXPECT_EQ(soon.err,
+            "hotsync: 'soon' is not a time-out in milliseconds (a whole number above 0)\n"
+            "Try 'hotsync --help'.\n");
 }
 
 TEST_F(HotSyncTest, ConfigureChoosesTheDefaultOrTheNextHotSyncOnly) {

@@ -713,7 +713,7 @@ TEST_F(HttpFetchTest, ExitStatusesAndMessages) {
     std::string out;
     std::string err;
   } cases[] = {
-      {{"--version"}, 0, "httpfetch " PELLOR_VERSION "\n", ""},
+      {{"--version"}, 0, "httpfetch (Pellor desktop) " PELLOR_VERSION "\n", ""},
       {{table}, 0, "Date,Open\n", ""},
       {{ok.Address() + "/no-scheme", "HTTP://" + ok.Address() + "/upper"},
        0,

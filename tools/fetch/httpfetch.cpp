@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? kFetched : kFailed;
   }
   if (line.Has("version")) {
-    std::printf("httpfetch %s\n", PELLOR_VERSION);
+    std::printf("httpfetch (Pellor desktop) %s\n", PELLOR_VERSION);
     return std::fflush(stdout) == 0 ? kFetched : kFailed;
   }
   Fetches fetches;
