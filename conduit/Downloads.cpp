@@ -15,7 +15,6 @@
 #include "platform/Clock.h"
 #include "platform/FileTimes.h"
 #include "platform/FixedText.h"
-#include "platform/IsoDate.h"
 #include "platform/StringFormat.h"
 #include "platform/ui/Ui.h"
 #include "stockdata/CreatorSettings.h"
@@ -255,8 +254,7 @@ int DownloadAll(const DownloadView& view) {
     stockdata::KeepCacheFilesOf(entry.symbol.view(), report.keptCacheFiles);
   }
 
-  MarketAsking asking(view.settings.downloadSeconds > 0 ? view.settings.downloadSeconds
-                                                        : kDefaultDownloadSeconds);
+  MarketAsking asking(view.settings.downloadSeconds);
   const stockdata::ThreadRequestDeadline requestBudget(asking.Budget());
   stockdata::StockEntry dailyIndex(kIndexSymbol, stockdata::kDailyKind, 0, 0);
   stockdata::StockEntry weeklyIndex(kIndexSymbol, stockdata::kWeeklyKind, 0, 0);
@@ -302,11 +300,7 @@ void LogDownloadReport(SyncContext& context) {
     const std::string prices =
         stockdata::IsNoDate(stock.pricesFrom)
             ? std::string("it has no prices")
-            : "its prices are from " +
-                  platform::IsoDateText(static_cast<int>(stockdata::YearField(stock.pricesFrom)) +
-                                            stockdata::kPackedYearBase,
-                                        stockdata::MonthOf(stock.pricesFrom),
-                                        stockdata::DayOf(stock.pricesFrom));
+            : "its prices are from " + stockdata::IsoTextOf(stock.pricesFrom);
     LogAddFormattedEntry(kActivityText, 0, "%s: %s; %s", stock.symbol.c_str(), stock.reason.c_str(),
                          prices.c_str());
   }

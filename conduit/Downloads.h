@@ -3,11 +3,9 @@
 // Manager's thread keeps the handheld link alive.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 #include "conduit/SyncContext.h"
-#include "stockdata/CreatorSettings.h"
 
 namespace dravolt {
 
@@ -15,9 +13,6 @@ namespace dravolt {
 // a reset) end the asking: each further stock would cost five attempts a table. The stocks after
 // them keep what they have.
 inline constexpr int kFailuresInARowThatEnd = 3;
-
-// How long the downloads of one HotSync may take in all when the creator value does not say.
-inline constexpr std::int32_t kDefaultDownloadSeconds = stockdata::kDefaultDownloadSeconds;
 
 // The keep-alive loop's pause between two exchanges with the handheld.
 inline constexpr int kKeepAliveMilliseconds = 500;

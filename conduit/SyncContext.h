@@ -71,8 +71,8 @@ class SyncProgress {
 struct SyncSettings {
   stockdata::ProxySettings proxy;
   stockdata::MarketHosts hosts;
-  // How long the downloads of one HotSync may take in all.
-  std::int32_t downloadSeconds = 0;
+  // How long the downloads of one HotSync may take in all; always above 0.
+  std::int32_t downloadSeconds = stockdata::kDefaultDownloadSeconds;
 };
 
 // What keeps a change from either side when a HotSync fails, is canceled or is killed (see

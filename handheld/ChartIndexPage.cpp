@@ -52,7 +52,7 @@ std::string NewestBar(const ChartIndexEntry& entry) {
   if (!entry.newest) return "no bars";
   const stockdata::PriceBar& bar = *entry.newest;
   const uint16_t unit = entry.kindFlags;
-  return Html(HasDate(bar.date) ? FormatDate(bar.date) : "no date") + "<br>open " +
+  return Html(HasDate(bar.date) ? stockdata::IsoTextOf(bar.date) : "no date") + "<br>open " +
          FormatPrice(bar.open, unit) + ", high " + FormatPrice(bar.high, unit) + ", low " +
          FormatPrice(bar.low, unit) + ", close " + FormatPrice(bar.close, unit) + "<br>volume " +
          std::to_string(bar.volume) + " hundred shares";

@@ -35,7 +35,7 @@ bool FindStockRecord(const std::string& handheldFolder, const std::string& symbo
 }
 
 std::string DateText(uint16_t date) {
-  return HasDate(date) ? FormatDate(date) : std::string("no date");
+  return HasDate(date) ? stockdata::IsoTextOf(date) : std::string("no date");
 }
 
 // Names watch list `list` as the handheld user does, setting bit 0 of the name-change flags. A

@@ -16,11 +16,4 @@ bool ParseDate(std::string_view text, uint16_t& date) {
   return true;
 }
 
-std::string FormatDate(uint16_t date) {
-  if (!HasDate(date)) return {};
-  return platform::IsoDateText(
-      static_cast<int>(stockdata::kPackedYearBase + stockdata::YearField(date)),
-      stockdata::MonthOf(date), stockdata::DayOf(date));
-}
-
 }  // namespace handheld

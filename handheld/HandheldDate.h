@@ -22,7 +22,4 @@ constexpr bool HasDate(uint16_t date) { return !stockdata::IsNoDate(date); }
 // Parses "YYYY-MM-DD": a real calendar day that the seven-bit year field can hold (1905-2031).
 bool ParseDate(std::string_view text, uint16_t& date);
 
-// "YYYY-MM-DD" from the fields as they stand; empty when the date is not set.
-std::string FormatDate(uint16_t date);
-
 }  // namespace handheld

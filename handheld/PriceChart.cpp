@@ -281,7 +281,7 @@ class ChartPainter {
     cairo_set_font_size(cr_, kTitleSize);
     const stockdata::PriceBar& newest = stock_.bars.back();
     const std::string title = platform::Utf8FromHandheld(stock_.symbol) + "   " + kind + "   " +
-                              FormatDate(newest.date) + "   close " +
+                              stockdata::IsoTextOf(newest.date) + "   close " +
                               FormatPrice(newest.close, stock_.kindFlags);
     Text(title, bands_.price.left, kTitleSize + 4, kChartText);
 
@@ -302,12 +302,12 @@ class ChartPainter {
 
     const PixelRect& band = bands_.strength;
     const double baseline = band.Bottom() + 2 + kLabelSize + 1;
-    const std::string first = FormatDate(stock_.bars.front().date);
-    const std::string last = FormatDate(newest.date);
+    const std::string first = stockdata::IsoTextOf(stock_.bars.front().date);
+    const std::string last = stockdata::IsoTextOf(newest.date);
     Text(first, band.left, baseline, kChartText);
     Text(last, band.Right() + 1 - TextWidth(last), baseline, kChartText);
     if (slots_ > 2) {
-      const std::string middle = FormatDate(stock_.bars[slots_ / 2].date);
+      const std::string middle = stockdata::IsoTextOf(stock_.bars[slots_ / 2].date);
       const double width = TextWidth(middle);
       const double x = Column(slots_ / 2) - width / 2;
       if (x > band.left + TextWidth(first) + kLabelGap &&
@@ -351,8 +351,9 @@ std::string ChartProblem(const StockRecord& stock) {
   for (std::size_t i = 0; i < stock.bars.size(); ++i) {
     if (const char* price = PriceName(stock.bars[i])) {
       const uint16_t date = stock.bars[i].date;
-      return "bar " + std::to_string(i) + " (" + (HasDate(date) ? FormatDate(date) : "no date") +
-             ") has " + (price[0] == 'o' ? "an " : "a ") + price + " price of 0";
+      return "bar " + std::to_string(i) + " (" +
+             (HasDate(date) ? stockdata::IsoTextOf(date) : "no date") + ") has " +
+             (price[0] == 'o' ? "an " : "a ") + price + " price of 0";
     }
   }
   if (stock.priceMax <= stock.priceMin) {

@@ -21,7 +21,8 @@ std::string ScaledList(const int32_t* values, std::size_t count, int decimals) {
 std::string DateList(const uint16_t* dates, std::size_t count) {
   std::string text;
   for (std::size_t i = 0; i < count; ++i) {
-    text += (i == 0 ? "" : ", ") + (HasDate(dates[i]) ? FormatDate(dates[i]) : std::string("-"));
+    text += (i == 0 ? "" : ", ") +
+            (HasDate(dates[i]) ? stockdata::IsoTextOf(dates[i]) : std::string("-"));
   }
   return text;
 }

@@ -65,7 +65,9 @@ std::string Hex(unsigned value, int digits) {
   return text;
 }
 
-std::string DateOrNone(uint16_t date) { return HasDate(date) ? FormatDate(date) : "no date"; }
+std::string DateOrNone(uint16_t date) {
+  return HasDate(date) ? stockdata::IsoTextOf(date) : "no date";
+}
 
 std::string AttributeText(uint8_t attributes) {
   std::string text;
@@ -98,7 +100,7 @@ void TextRecordLine(std::ostream& out, const std::optional<std::string>& symbol,
 
 void JsonDate(JsonWriter& json, uint16_t date) {
   if (HasDate(date)) {
-    json.String(FormatDate(date));
+    json.String(stockdata::IsoTextOf(date));
   } else {
     json.Null();
   }

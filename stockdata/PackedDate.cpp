@@ -1,5 +1,6 @@
 #include "stockdata/PackedDate.h"
 
+#include "platform/IsoDate.h"
 #include "platform/LocalTime.h"
 
 namespace stockdata {
@@ -11,5 +12,11 @@ PackedDate PackedDateOf(const std::tm& time) {
 }
 
 PackedDate TodayPackedDate() { return PackedDateOf(platform::LocalNow()); }
+
+std::string IsoTextOf(PackedDate date) {
+  if (IsNoDate(date)) return {};
+  return platform::IsoDateText(static_cast<int>(kPackedYearBase + YearField(date)), MonthOf(date),
+                               DayOf(date));
+}
 
 }  // namespace stockdata

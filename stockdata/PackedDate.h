@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 namespace stockdata {
 
@@ -28,5 +29,8 @@ PackedDate PackedDateOf(const std::tm& time);
 
 // Today in local time, by the clock in force.
 PackedDate TodayPackedDate();
+
+// "YYYY-MM-DD" from the fields as they stand; empty when the date is not set.
+std::string IsoTextOf(PackedDate date);
 
 }  // namespace stockdata
