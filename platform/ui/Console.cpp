@@ -27,6 +27,12 @@ class Console {
     return forcedTerminal_ ? *forcedTerminal_ : ::isatty(fd_) == 1;
   }
 
+  int TerminalFd() {
+    if (!IsTerminal()) return -1;
+    std::lock_guard lock(mutex_);
+    return fd_;
+  }
+
   void Print(std::string_view text) {
     std::lock_guard lock(mutex_);
     std::string out;
@@ -57,6 +63,9 @@ class Console {
   // latest state when its time comes, so a state that stays is never left undrawn.
   void Show(const ProgressLine& line) {
     std::lock_guard lock(mutex_);
+    // A line let go of at a Ctrl-C is drawn again only once it has something new to say.
+    if (!released_.empty() && RenderProgressLine(line, Columns()) == released_) return;
+    released_.clear();
     wanted_ = line;
     active_ = true;
     if (DrawIfDue()) return;
@@ -66,15 +75,24 @@ class Console {
 
   void End() {
     std::unique_lock lock(mutex_);
+    released_.clear();
     if (!active_) return;
-    stopping_ = true;
-    wake_.NotifyAll();
-    std::thread painter = std::move(painter_);
-    lock.unlock();
-    if (painter.joinable()) painter.join();
-    lock.lock();
+    StopPainter(lock);
     const std::string last = RenderProgressLine(wanted_, Columns());
     Write((last == drawn_ ? std::string() : Draw(last, drawn_.size())) + "\n");
+    drawn_.clear();
+    active_ = false;
+    stopping_ = false;
+  }
+
+  // The terminal has echoed "^C" after the line: the line is ended where it stands, and what the
+  // program prints about its canceling goes below it, without the old state drawn again.
+  void Release() {
+    std::unique_lock lock(mutex_);
+    if (!active_) return;
+    StopPainter(lock);
+    released_ = RenderProgressLine(wanted_, Columns());
+    if (!drawn_.empty()) Write("\n");
     drawn_.clear();
     active_ = false;
     stopping_ = false;
@@ -88,6 +106,16 @@ class Console {
   }
 
  private:
+  // Ends the painter thread; the mutex is held before and after, released while it ends.
+  void StopPainter(std::unique_lock<std::mutex>& lock) {
+    stopping_ = true;
+    wake_.NotifyAll();
+    std::thread painter = std::move(painter_);
+    lock.unlock();
+    if (painter.joinable()) painter.join();
+    lock.lock();
+  }
+
   // The painter thread: draws what is wanted, no sooner than kRedrawInterval after the last draw
   // on the clock in force.
   void Paint() {
@@ -159,6 +187,7 @@ class Console {
   int forcedColumns_ = 0;
   ProgressLine wanted_;
   std::string drawn_;
+  std::string released_;  // the line let go of at a Ctrl-C, until a new state comes
   bool active_ = false;
   bool stopping_ = false;
   platform::SteadyTime lastDraw_;
@@ -174,11 +203,13 @@ Console& TheConsole() {
 }  // namespace
 
 bool ConsoleIsTerminal() { return TheConsole().IsTerminal(); }
+int ConsoleTerminalFd() { return TheConsole().TerminalFd(); }
 void ConsolePrint(std::string_view line) { TheConsole().Print(line); }
 void ConsoleOutput(std::string_view text) { TheConsole().Output(text); }
 void ConsoleBell() { TheConsole().Bell(); }
 void ShowProgressLine(const ProgressLine& line) { TheConsole().Show(line); }
 void EndProgressLine() { TheConsole().End(); }
+void ReleaseProgressLine() { TheConsole().Release(); }
 void SetConsoleForTesting(int fd, bool terminal, int columns) {
   TheConsole().SetTarget(fd, terminal, columns);
 }

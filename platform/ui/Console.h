@@ -11,6 +11,8 @@ namespace ui::detail {
 
 // Whether standard error (or the test's target) is a terminal.
 bool ConsoleIsTerminal();
+// The descriptor of that terminal, -1 when the console is none.
+int ConsoleTerminalFd();
 
 // One line for a person: a message box, a script fault, a dialog that ended alone.
 void ConsolePrint(std::string_view line);
@@ -23,6 +25,9 @@ void ConsoleBell();
 // line feed. Only called while the console is a terminal.
 void ShowProgressLine(const ProgressLine& line);
 void EndProgressLine();
+// At a Ctrl-C: ends the line as it stands (the terminal's "^C" after it) and draws it again only
+// when its state changes.
+void ReleaseProgressLine();
 
 // For tests: write to fd instead of standard error, as a terminal of that width or as a plain
 // file. RestoreConsole puts standard error back.

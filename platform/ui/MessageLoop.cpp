@@ -169,6 +169,7 @@ bool DeliverInterrupt(Lock& lock) {
   const WindowState* window = model.Find(model.terminalWindow);
   if (window == nullptr || window->owner != std::this_thread::get_id()) return false;
   detail::interrupt::Delivered();
+  detail::ReleaseProgressLine();
   Click(lock, window->handle, kIdCancel);
   return true;
 }

@@ -195,6 +195,22 @@ TEST_F(CtrlCTest, PressesCancelAtTheNextPumpAndASecondOneStopsTheProgram) {
   EXPECT_TRUE(CountingInForce());
 }
 
+// The terminal echoes "^C" after the line: the line ends there, what follows goes below it
+// without the old state drawn again, and the "^C" that stops the program gets its line end.
+TEST_F(CtrlCTest, TheLineEndsAtTheCtrlCAndIsNotDrawnAgainBelowWhatFollows) {
+  const testsupport::ScopedVariable term("TERM", "xterm");
+  const WindowHandle window = CreateDialogWindow(ProgressTemplate(), nullptr, GreyCancel, nullptr);
+  const std::string line = "\rHotSync starting...  [....................]\x1b[K";
+  EXPECT_TRUE(testsupport::Eventually([&] { return Console() == line; })) << Escaped(Console());
+  ::raise(SIGINT);
+  PumpMessages();
+  MessageBox(nullptr, "Canceled by user", "Pellor", kMessageOk);
+  ::raise(SIGINT);
+  EXPECT_EQ(interruptsSeen, 1);
+  DestroyWindow(window);
+  EXPECT_EQ(Console(), line + "\nPellor: Canceled by user [OK]\n\n") << Escaped(Console());
+}
+
 TEST_F(CtrlCTest, SecondCtrlCBeforeThePumpStopsTheProgramToo) {
   const WindowHandle window = CreateDialogWindow(ProgressTemplate(), nullptr, GreyCancel, nullptr);
   ::raise(SIGINT);
