@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstdio>
+
 #include "platform/Path.h"
 #include "setup/HotSyncBindings.h"
 #include "setup/SetupFiles.h"
@@ -35,7 +37,16 @@ int CSetupApp::Run() {
     RunWizard();
   }
   ReleaseBindings(state_);
-  return 0;
+  if (!state_.stoppedByFailure) return 0;
+  // The messages said what failed; without a HotSync Manager a person on a terminal also learns
+  // how to make or name one.
+  if (state_.hotSyncDir.empty()) {
+    std::fputs(
+        "setup: make a HotSync installation with 'hotsync install DIR', or name one with "
+        "PALM_HOTSYNC_DIR=DIR, then run setup again.\n",
+        stderr);
+  }
+  return 1;
 }
 
 void CSetupApp::RunWizard() {

@@ -90,6 +90,7 @@ struct SetupState {
 
   std::string caption;                // of every message box: the program's name
   ui::WindowHandle wizard = nullptr;  // owner of the messages while the wizard runs
+  bool stoppedByFailure = false;      // the wizard ended at a failure its message has shown
 };
 
 // A message box of the program with its caption; answers the button chosen.

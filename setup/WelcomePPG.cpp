@@ -15,6 +15,7 @@ bool CWelcomePPG::OnWizardNext() {
   // the handheld file is left for the user to install.
   if (!CheckSourceFiles(state) || platform::Failed(BindConduitManager(state)) ||
       platform::Failed(BindHotSyncApi(state)) || platform::Failed(BindInstallAide(state))) {
+    state.stoppedByFailure = true;
     sheet_.EndWizard();
     return false;
   }

@@ -17,12 +17,14 @@ constexpr const char* kHelp =
     "install folder as Uninstall, the same program removes the installation.\n"
     "\n"
     "Environment:\n"
-    "  PALM_HOTSYNC_DIR     the HotSync installation, when no other is recorded\n"
+    "  PALM_HOTSYNC_DIR     the HotSync installation to install into (it wins over the one\n"
+    "                       'hotsync install' recorded)\n"
     "  http_proxy, HTTP_PROXY  the proxy the proxy page offers\n"
     "  PELLOR_UI            'headless' keeps the windows off any display\n"
     "  PELLOR_UI_SCRIPT     a file of window actions that plays the user (see platform/ui)\n"
     "\n"
-    "Exit status: 0 when the wizard ends; otherwise what its messages say.\n";
+    "Exit status: 0 when the wizard ends, canceled or done; 1 when it stopped at a failure its\n"
+    "messages have shown (files missing, no HotSync Manager).\n";
 
 }  // namespace
 

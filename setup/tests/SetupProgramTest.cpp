@@ -105,6 +105,19 @@ TEST_F(SetupProgramTest, TheFolderInstallsPellorAndASecondRunKeepsOneRegistratio
   EXPECT_FALSE(Exists("H/Users/Alice/Install/pellor.prc"));
 }
 
+// Without a HotSync installation setup says so, says how to make or name one, installs nothing
+// and ends with status 1.
+TEST_F(SetupProgramTest, WithoutAHotSyncInstallationSetupFails) {
+  std::filesystem::remove_all(PathOf("H"));
+  const ProgramRun run = Scripted("folder/setup", "accept.txt");
+  EXPECT_EQ(run.status, 1) << Describe(run);
+  EXPECT_NE(run.err.find("HotSync Manager is not installed on this computer."), std::string::npos)
+      << Describe(run);
+  EXPECT_NE(run.err.find("'hotsync install DIR'"), std::string::npos) << Describe(run);
+  EXPECT_NE(run.err.find("PALM_HOTSYNC_DIR"), std::string::npos) << Describe(run);
+  EXPECT_FALSE(Exists("Pellor"));
+}
+
 TEST_F(SetupProgramTest, TheInstalledUninstallRemovesItAgain) {
   Hotsync({"user", "add", "Alice"});
   const ProgramRun installed = Scripted("folder/setup", "accept.txt");
