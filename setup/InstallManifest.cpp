@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/TextFile.h"
+#include "setup/DesktopEntries.h"
 #include "setup/SetupFiles.h"
 
 namespace setup {
@@ -22,6 +23,7 @@ constexpr char kHeader[] =
 constexpr std::size_t kDigestLength = 2 * SHA256_DIGEST_SIZE;
 
 bool IsInstalledName(std::string_view name) {
+  if (IsDesktopFileName(name)) return true;
   return std::any_of(std::begin(kFileList), std::end(kFileList), [&](const InstalledFile& file) {
     return file.targetName != nullptr && name == file.targetName;
   });
@@ -104,9 +106,12 @@ const ManifestEntry* FindEntry(const std::vector<ManifestEntry>& entries, std::s
 }
 
 bool IsAsInstalled(const std::string& folder, const ManifestEntry& entry) {
+  return IsFileAsRecorded(folder + entry.name, entry);
+}
+
+bool IsFileAsRecorded(const std::string& path, const ManifestEntry& entry) {
   // Not through a link, and never waiting on a pipe put in the file's place.
-  const int descriptor =
-      ::open((folder + entry.name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) return false;
   struct stat status {};
   bool same = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&

@@ -16,7 +16,7 @@ namespace setup {
 inline constexpr char kManifestName[] = "Uninstall.manifest";
 
 struct ManifestEntry {
-  std::string name;  // one of the installed names, never a path
+  std::string name;  // one of the installed names, never a path, or a desktop file's name
   std::uint64_t size = 0;
   std::string digest;  // SHA-256, 64 lowercase hex digits
 };
@@ -44,5 +44,7 @@ const ManifestEntry* FindEntry(const std::vector<ManifestEntry>& entries, std::s
 
 // Whether folder + entry.name is a regular file, not a link, of the entry's size and digest.
 bool IsAsInstalled(const std::string& folder, const ManifestEntry& entry);
+// The same for the file at path.
+bool IsFileAsRecorded(const std::string& path, const ManifestEntry& entry);
 
 }  // namespace setup

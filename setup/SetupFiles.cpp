@@ -10,6 +10,7 @@
 
 #include "platform/FileCopy.h"
 #include "platform/Path.h"
+#include "setup/DesktopEntries.h"
 #include "setup/FolderOwnership.h"
 #include "setup/InstallManifest.h"
 
@@ -254,7 +255,9 @@ HRESULT CopyFiles(const SetupState& state) {
     }
     copied.push_back(std::move(entry));
   }
-  return fullPath ? RecordInstalledFiles(state, copied, false) : S_OK;
+  if (!fullPath) return S_OK;
+  WriteDesktopFiles(state, copied);
+  return RecordInstalledFiles(state, copied, false);
 }
 
 HRESULT DeleteInstalledFile(const SetupState& state, const char* name) {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/Path.h"
+#include "setup/DesktopEntries.h"
 #include "setup/FolderOwnership.h"
 #include "setup/HotSyncDialog.h"
 #include "setup/InstallConduit.h"
@@ -76,6 +77,8 @@ bool RemoveInstalledFiles(const std::string& folder, const std::string& hotSyncD
     }
     allGone = DeleteOrMoveAway(folder, file.targetName) && allGone;
   }
+  // The menu entries, the autostart entry and the icon in this user's home.
+  for (const std::string& path : RemoveDesktopFiles(manifest)) left.names.push_back(path);
   // Kept while a file of setup's could not go, for another run to find.
   if (hasManifest && allGone) ::unlink((folder + kManifestName).c_str());
   return !left.managersFolder;

@@ -99,13 +99,15 @@ std::vector<std::string> SandboxedEnvironment(const std::string& home,
   std::vector<std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string variable = *entry;
-    bool dropped = variable.starts_with("HOME=") || variable.starts_with("XDG_CONFIG_HOME=");
+    bool dropped = variable.starts_with("HOME=") || variable.starts_with("XDG_CONFIG_HOME=") ||
+                   variable.starts_with("XDG_DATA_HOME=");
     for (const std::string& prefix : dropPrefixes)
       dropped = dropped || variable.starts_with(prefix);
     if (!dropped) variables.push_back(variable);
   }
   variables.push_back("HOME=" + home);
   variables.push_back("XDG_CONFIG_HOME=" + home + "/.config");
+  variables.push_back("XDG_DATA_HOME=" + home + "/.local/share");
   variables.insert(variables.end(), extra.begin(), extra.end());
   return variables;
 }

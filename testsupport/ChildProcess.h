@@ -27,9 +27,9 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments,
                       const std::vector<std::string>* environment, const std::string& outputPrefix,
                       int timeoutMs = 60000);
 
-// This process's environment for a program run in a sandbox: HOME and XDG_CONFIG_HOME point into
-// home (so what a program records for its user stays there), the variables starting with one of
-// dropPrefixes are left out, and extra is added.
+// This process's environment for a program run in a sandbox: HOME, XDG_CONFIG_HOME and
+// XDG_DATA_HOME point into home (so what a program records for its user stays there), the variables
+// starting with one of dropPrefixes are left out, and extra is added.
 std::vector<std::string> SandboxedEnvironment(const std::string& home,
                                               const std::vector<std::string>& dropPrefixes,
                                               const std::vector<std::string>& extra);

@@ -47,6 +47,7 @@ class HotSyncInstallation : public testsupport::Sandbox {
     if (settings_.inProcess) {
       hotSyncDir_.Set(PathOf("H").c_str());
       configHome_.Set(PathOf("home/.config").c_str());
+      dataHome_.Set(PathOf("home/.local/share").c_str());
     }
   }
 
@@ -143,6 +144,7 @@ class HotSyncInstallation : public testsupport::Sandbox {
   // into the sandbox, and put back afterwards.
   testsupport::ScopedVariable hotSyncDir_{"PALM_HOTSYNC_DIR", nullptr};
   testsupport::ScopedVariable configHome_{"XDG_CONFIG_HOME", nullptr};
+  testsupport::ScopedVariable dataHome_{"XDG_DATA_HOME", nullptr};
   // Shared only so that a test program that never starts a market need not link its runner.
   std::shared_ptr<markettest::MarketProcess> market_;
 

@@ -161,7 +161,8 @@ TEST_F(SetupFilesTest, AnOlderInstallationWithReadOnlyFilesIsReplacedSilently) {
   const std::string readmeLine = std::to_string(ReadFile("Pellor/readme.txt").size()) + " " +
                                  sum.out.substr(0, 64) + " readme.txt\r\n";
   EXPECT_NE(manifest.find(readmeLine), std::string::npos) << manifest;
-  EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 11) << manifest;
+  // The header, the ten installed files and the three desktop entries (no icon beside setup).
+  EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 14) << manifest;
   ReleaseBindings(state_);
 }
 
