@@ -50,14 +50,17 @@ class Downloader {
 
   bool PriceHistory(stockdata::StockEntry& entry, const stockdata::StockEntry& reference,
                     stockdata::DownloadProblem& problem) {
-    return stockdata::DownloadPriceHistory(view_.settings.hosts, Folder(), entry, reference,
-                                           proxyHost_, proxyPort_, &problem) >= 0;
+    return Counted(stockdata::DownloadPriceHistory(view_.settings.hosts, Folder(), entry, reference,
+                                                   proxyHost_, proxyPort_, &problem));
   }
 
   bool Splits(stockdata::StockEntry& entry, stockdata::DownloadProblem& problem) {
-    return stockdata::DownloadSplits(view_.settings.hosts, Folder(), entry, proxyHost_, proxyPort_,
-                                     &problem) >= 0;
+    return Counted(stockdata::DownloadSplits(view_.settings.hosts, Folder(), entry, proxyHost_,
+                                             proxyPort_, &problem));
   }
+
+  // How many downloads went to the market so far, rather than finding their file fresh.
+  int MarketRequests() const { return marketRequests_; }
 
   bool HasSplitFile(stockdata::StockEntry& entry) {
     return platform::LastWriteTime(stockdata::SplitFileName(Folder(), entry).str()).has_value();
@@ -76,12 +79,19 @@ class Downloader {
  private:
   std::string_view Folder() const { return view_.cacheFolder; }
 
+  // A download answers 1 when its file was fresh, 0 when it fetched, negative when it failed.
+  bool Counted(std::int32_t result) {
+    if (result != 1) ++marketRequests_;
+    return result >= 0;
+  }
+
   const DownloadView& view_;
   const char* proxyHost_;
   std::int32_t proxyPort_;
   stockdata::CancelTest isCanceled_;
   stockdata::SplitRecord splits_[stockdata::kMaxSplits] = {};
   int splitCount_ = 0;
+  int marketRequests_ = 0;
 };
 
 // How one stock's downloads went: the first problem met says why it was not brought up to date.
@@ -273,9 +283,16 @@ int DownloadAll(const DownloadView& view) {
     const bool ask = asking.Asking();
     StockResult result;
     if (!ask) result.Failed({false, asking.StopReason()});
+    const int requestsBefore = downloader.MarketRequests();
     if (DownloadStock(view, downloader, ask, daily, weekly, dailyIndex, weeklyIndex, result) ==
         StockOutcome::kCanceled) {
       return 0;
+    }
+    // The log keeps its line for every stock; a person at the terminal also learns that this one
+    // cost no request.
+    if (result.updated && downloader.MarketRequests() == requestsBefore) {
+      ui::PrintOutput(platform::StringPrintf("     %s: fresh in the cache, nothing to download\n",
+                                             daily.symbol.c_str()));
     }
     ++report.stocks;
     if (ask) asking.Count(result);

@@ -200,9 +200,14 @@ TEST_F(DravoltPricesTest, TheHandheldGetsTheBarsAndIndicatorsOfTheServedTables) 
   }
 
   // Within twelve hours every cache file is fresh: the next HotSync asks the market nothing.
+  // The log says "Downloading data for" as ever; the terminal also says that nothing was.
   const std::vector<std::string> requests = Requests();
-  Sync();
+  const ProgramRun again = Sync();
   EXPECT_EQ(Requests(), requests);
+  EXPECT_NE(again.out.find("[-1] Downloading data for 'IBM'\n     IBM: fresh in the cache, "
+                           "nothing to download\n"),
+            std::string::npos)
+      << again.out;
   EXPECT_EQ(BarsOf(*RecordOf(Database("daily"), "IBM")).size(),
             BarsOf(*RecordOf(daily, "IBM")).size());
 }
