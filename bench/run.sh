@@ -8,8 +8,9 @@
 #            of the databases it writes;
 #   silence  the longest silence on the link (from the user's HotSync log) of the HotSync after
 #            a new handheld's first, at 1000, 5000 and 20,000 stocks;
-#   http     httpfetch fetching one 62 MB body to /dev/null, against curl: wall time, processor
-#            time (user + system) and peak memory; then the same for a 100 MB body;
+#   http     httpfetch fetching one 62 MB body (MB: 2^20 bytes) to /dev/null, against curl: wall
+#            time, processor time (user + system) and peak memory, which stays under the body's
+#            size only when the body is streamed; then the same for a 100 MB body;
 #   cold     a HotSync of 200 stocks with an empty cache, every table downloaded from the local
 #            market (marketsim), against curl fetching the URLs that HotSync asked for, in order,
 #            into files;
@@ -239,7 +240,7 @@ step_state() {  # step_state USER STOCKS
 needs_cache=
 for figure in warm memory silence charts; do wanted "$figure" && needs_cache=1; done
 warm_users=()
-wanted warm || wanted memory || wanted charts && warm_users+=("U$stocks")
+wanted warm || wanted memory || wanted silence || wanted charts && warm_users+=("U$stocks")
 wanted memory || wanted silence && warm_users+=("U$large")
 wanted silence && warm_users+=("U$huge")
 H=$world/H
@@ -319,7 +320,7 @@ fi
 
 # ---- warm HotSync, memory, silence -----------------------------------------------------------
 
-if wanted warm || wanted memory || wanted charts; then
+if wanted warm || wanted memory || wanted silence || wanted charts; then
   user=U$stocks
   files=("$cache/_^GSPCd.txt" "$cache/_^GSPCw.txt")
   for ((i = 1; i <= stocks; ++i)); do
@@ -489,7 +490,8 @@ if wanted http; then
       "$(verdict "$(med "fetch$mb_size.cpu")" "$(calc '%.4f' "$(med "curl$mb_size.cpu") * 1.5")" below)"
     row "  peak memory" "$(mb "$(med "fetch$mb_size.peak")")" \
       "curl $(mb "$(med "curl$mb_size.peak")")" \
-      "$(ratio "$(med "fetch$mb_size.peak")" "$(med "curl$mb_size.peak")")" "-" "-"
+      "$(ratio "$(med "fetch$mb_size.peak")" "$(med "curl$mb_size.peak")")" \
+      "streams: under $mb_size MB" "$(verdict "$(med "fetch$mb_size.peak")" $((mb_size * 1024)) below)"
   done
 fi
 
