@@ -118,7 +118,7 @@ export HOME=$world/home XDG_CONFIG_HOME=$world/home/.config PELLOR_UI=headless
 
 # timed NAME COMMAND...: runs it with its output in $world/NAME.out (or in timed_output when
 # set); sets seconds, cpu and peak_kb; answers the command's status.
-seconds= cpu= peak_kb= timed_output=
+seconds='' cpu='' peak_kb='' timed_output=''
 timed() {
   local name=$1 status=0
   shift
@@ -216,7 +216,7 @@ add_stocks() {  # add_stocks DIR USER COUNT: the handheld's stocks, the first CO
 
 # hotsync DIR USER NAME: one HotSync; sets seconds, cpu, peak_kb, silence_ms, downloads and
 # failed_downloads (from what this HotSync added to the user's log) and database_kb.
-silence_ms= downloads= failed_downloads= database_kb=
+silence_ms='' downloads='' failed_downloads='' database_kb=''
 hotsync() {
   local dir=$1 user=$2 log=$1/Users/$2/HotSync.log before=0 part
   [ -f "$log" ] && before=$(stat -c %s "$log")
