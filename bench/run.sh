@@ -54,9 +54,15 @@ for figure in ${only//,/ }; do
 done
 wanted() { [ -z "$only" ] || [[ ",$only," == *",$1,"* ]]; }
 
-for tool in mawk curl; do
-  command -v "$tool" >/dev/null 2>&1 || fail "$tool is needed as a reference: sudo apt-get install $tool"
-done
+# mawk and curl are references (./run installs curl; mawk comes with Debian, or here).
+if ! command -v mawk >/dev/null 2>&1; then
+  [ "$(id -u)" -eq 0 ] || fail "mawk is needed for the reference pass: sudo apt-get install mawk"
+  say "installing mawk"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends mawk >/dev/null ||
+    { apt-get update >/dev/null && DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y --no-install-recommends mawk >/dev/null; }
+fi
+command -v curl >/dev/null 2>&1 || fail "curl is needed as a reference: sudo apt-get install curl"
 
 # ---- cores ---------------------------------------------------------------------------------
 
@@ -87,10 +93,10 @@ fi
 
 say "building a release tree in $tree/ (log: $tree/build.log)"
 mkdir -p "$tree"
-# The option adds the benchmark helpers and the library's own benchmarks; headless, as what is
-# timed shows no window.
+# The option adds the benchmark helpers and the library's own benchmarks. With windows, as users
+# get it: what a headless HotSync of that build loads counts in its memory.
 if ! { cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLOR_BENCHMARKS=ON \
-    -DPELLOR_WX=OFF &&
+    -DPELLOR_WX=ON &&
   cmake --build "$tree" -j "$jobs"; } >"$tree/build.log" 2>&1; then
   tail -n 30 "$tree/build.log" >&2
   fail "the build failed; see $tree/build.log"
@@ -154,10 +160,14 @@ start_server() {
   fail "$name did not say its port"
 }
 
-# The table: one line a figure, printed at the end.
-rows=()
-# row FIGURE OURS REFERENCE RATIO GOAL VERDICT
-row() { rows+=("$(printf '%-44s|%14s|%16s|%8s|%-24s|%s' "$@")"); }
+# The table, printed at the end: lines of each figure in the order of figures above.
+declare -A table=()
+# row FIGURE NAME OURS REFERENCE RATIO GOAL VERDICT
+row() {
+  local figure=$1
+  shift
+  table[$figure]+="$(printf '%-44s|%14s|%16s|%8s|%-24s|%s' "$@")"$'\n'
+}
 # verdict VALUE LIMIT below|above: "met", or how far VALUE is past the limit, in per cent of it.
 verdict() {
   mawk -v v="$1" -v l="$2" -v way="$3" 'BEGIN {
@@ -345,18 +355,18 @@ if wanted warm || wanted memory || wanted silence || wanted charts; then
     keep cat.time "$seconds"
   done
   if wanted warm; then
-    row "warm HotSync, $stocks stocks (s)" "$(med warm.time)" "mawk $(med mawk.time)" \
+    row warm "warm HotSync, $stocks stocks (s)" "$(med warm.time)" "mawk $(med mawk.time)" \
       "$(ratio "$(med warm.time)" "$(med mawk.time)")" "at most 1x mawk" \
       "$(verdict "$(med warm.time)" "$(med mawk.time)" below)"
-    row "  the same files read by cat (s)" "-" "cat $(med cat.time)" \
+    row warm "  the same files read by cat (s)" "-" "cat $(med cat.time)" \
       "$(ratio "$(med warm.time)" "$(med cat.time)")" "-" "-"
   fi
   if wanted memory; then
-    row "peak memory, HotSync of $stocks stocks" "$(mb "$(med warm.peak)")" \
+    row memory "peak memory, HotSync of $stocks stocks" "$(mb "$(med warm.peak)")" \
       "db $(mb "$(med warm.db)")" "$(ratio "$(med warm.peak)" "$(med warm.db)")" "under 48 MB" \
       "$(verdict "$(med warm.peak)" $((48 * 1024)) below)"
   fi
-  wanted silence && row "longest link silence, $stocks stocks (ms)" "$(med silence.$stocks)" \
+  wanted silence && row silence "longest link silence, $stocks stocks (ms)" "$(med silence.$stocks)" \
     "first $first_silence" "-" "-" "-"
 fi
 
@@ -374,11 +384,11 @@ if wanted memory || wanted silence; then
     keep large.time "$seconds"
   done
   if wanted memory; then
-    row "peak memory, HotSync of $large stocks" "$(mb "$(med large.peak)")" \
+    row memory "peak memory, HotSync of $large stocks" "$(mb "$(med large.peak)")" \
       "db $(mb "$(med large.db)")" "$(ratio "$(med large.peak)" "$(med large.db)")" \
       "under 150 MB" "$(verdict "$(med large.peak)" $((150 * 1024)) below)"
   fi
-  wanted silence && row "longest link silence, $large stocks (ms)" "$(med silence.$large)" \
+  wanted silence && row silence "longest link silence, $large stocks (ms)" "$(med silence.$large)" \
     "first $first_silence" "-" "-" "-"
 fi
 
@@ -390,7 +400,7 @@ if wanted silence; then
   first_silence=$silence_ms
   hotsync "$H" "$user" huge
   step_state "$user"
-  row "longest link silence, $huge stocks (ms)" "$silence_ms" "first $first_silence" "-" \
+  row silence "longest link silence, $huge stocks (ms)" "$silence_ms" "first $first_silence" "-" \
     "under 1000 ms" "$(verdict "$silence_ms" 1000 below)"
 fi
 
@@ -408,9 +418,9 @@ if wanted charts; then
     keep charts.rate "$(calc '%.1f' "$drawn / $seconds")"
     keep charts.busy "$(calc '%.2f' "$cpu / $seconds")"
   done
-  row "handheld chart --all, $drawn charts (a s)" "$(med charts.rate)" "-" "-" \
+  row charts "handheld chart --all, $drawn charts (a s)" "$(med charts.rate)" "-" "-" \
     "at least 264 on 4 cores" "$(verdict "$(med charts.rate)" 264 above)"
-  row "  cores: $chart_cores given, busy (cpu/wall)" "$(med charts.busy)" "-" "-" "-" "-"
+  row charts "  cores: $chart_cores given, busy (cpu/wall)" "$(med charts.busy)" "-" "-" "-" "-"
 fi
 
 # ---- cold HotSync --------------------------------------------------------------------------
@@ -437,7 +447,7 @@ if wanted cold; then
     must curl "${pin_two[@]}" curl -s -g --noproxy '*' --config "$world/cold.curl"
     keep curl.time "$seconds"
   done
-  row "cold HotSync, $cold stocks, $requests requests (s)" "$(med cold.time)" \
+  row cold "cold HotSync, $cold stocks, $requests requests (s)" "$(med cold.time)" \
     "curl $(med curl.time)" "$(ratio "$(med cold.time)" "$(med curl.time)")" \
     "at most 1.05x curl" "$(verdict "$(med cold.time)" "$(calc '%.4f' "$(med curl.time) * 1.05")" below)"
 fi
@@ -476,19 +486,19 @@ if wanted http; then
       must curl "${pin_two[@]}" curl -s -g --fail --noproxy '*' -o /dev/null "$url"
       keep "curl$mb_size.time" "$seconds"
       say "httpfetch: $refused"
-      row "HTTP, one $mb_size MB body, wall (s)" "failed" "curl $(med "curl$mb_size.time")" \
+      row http "HTTP, one $mb_size MB body, wall (s)" "failed" "curl $(med "curl$mb_size.time")" \
         "-" "fetched, at most 1x" "missed: not fetched"
       continue
     fi
-    row "HTTP, one $mb_size MB body, wall (s)" "$(med "fetch$mb_size.time")" \
+    row http "HTTP, one $mb_size MB body, wall (s)" "$(med "fetch$mb_size.time")" \
       "curl $(med "curl$mb_size.time")" \
       "$(ratio "$(med "fetch$mb_size.time")" "$(med "curl$mb_size.time")")" "at most 1x curl" \
       "$(verdict "$(med "fetch$mb_size.time")" "$(med "curl$mb_size.time")" below)"
-    row "  processor, user + system (s)" "$(med "fetch$mb_size.cpu")" \
+    row http "  processor, user + system (s)" "$(med "fetch$mb_size.cpu")" \
       "curl $(med "curl$mb_size.cpu")" \
       "$(ratio "$(med "fetch$mb_size.cpu")" "$(med "curl$mb_size.cpu")")" "at most 1.5x curl" \
       "$(verdict "$(med "fetch$mb_size.cpu")" "$(calc '%.4f' "$(med "curl$mb_size.cpu") * 1.5")" below)"
-    row "  peak memory" "$(mb "$(med "fetch$mb_size.peak")")" \
+    row http "  peak memory" "$(mb "$(med "fetch$mb_size.peak")")" \
       "curl $(mb "$(med "curl$mb_size.peak")")" \
       "$(ratio "$(med "fetch$mb_size.peak")" "$(med "curl$mb_size.peak")")" \
       "streams: under $mb_size MB" "$(verdict "$(med "fetch$mb_size.peak")" $((mb_size * 1024)) below)"
@@ -502,13 +512,13 @@ if wanted mismatch; then
   "${pin_two[@]}" "$bin/bench_index_mismatch" "$rounds" 3000 6000 >"$world/mismatch.out" ||
     fail "bench_index_mismatch failed"
   while read -r lines matching mismatch; do
-    row "index mismatch, $lines lines (ns a line)" "$mismatch" "match $matching" \
+    row mismatch "index mismatch, $lines lines (ns a line)" "$mismatch" "match $matching" \
       "$(ratio "$mismatch" "$matching")" "-" "-"
   done <"$world/mismatch.out"
   read -r _ m3 x3 < <(sed -n 1p "$world/mismatch.out")
   read -r _ m6 x6 < <(sed -n 2p "$world/mismatch.out")
   # Linear: a line costs no more at 6000 lines than at 3000, within a quarter.
-  row "  a line at 6000 / at 3000 lines" "$(ratio "$x6" "$x3")" "match $(ratio "$m6" "$m3")" \
+  row mismatch "  a line at 6000 / at 3000 lines" "$(ratio "$x6" "$x3")" "match $(ratio "$m6" "$m3")" \
     "-" "linear: at most 1.25x" "$(verdict "$(calc '%.4f' "$x6 / $x3")" 1.25 below)"
 fi
 
@@ -531,4 +541,4 @@ fi
 
 echo "Medians of $rounds rounds, ours and the reference's in turn; $pinning."
 printf '%-44s|%14s|%16s|%8s|%-24s|%s\n' "figure" "ours" "reference" "ratio" "goal" "verdict"
-printf '%s\n' "${rows[@]}"
+for figure in "${figures[@]}"; do printf '%s' "${table[$figure]:-}"; done
