@@ -24,8 +24,9 @@
 # same pinned cores (taskset), the servers on others.
 #
 # Environment: BENCH_ROUNDS (3), BENCH_STOCKS (1000), BENCH_LARGE (5000), BENCH_HUGE (20000),
-# BENCH_COLD (200), BENCH_ONLY (figures to run, separated by commas, as
-# named above: BENCH_ONLY=http), BENCH_KEEP=1 (keep the world in build-bench/world/).
+# BENCH_COLD (200), BENCH_ONLY (the figures to run, named as above and separated by commas:
+# BENCH_ONLY=http), BENCH_KEEP=1 (keep the world in build-bench/world/). The default run takes
+# about three minutes and about 1.2 GB of disk in build-bench/world/ while it runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
