@@ -486,7 +486,7 @@ if wanted http; then
     if [ -n "$refused" ]; then
       must curl "${pin_two[@]}" curl -s -g --fail --noproxy '*' -o /dev/null "$url"
       keep "curl$mb_size.time" "$seconds"
-      say "httpfetch: $refused"
+      say "$refused"
       row http "HTTP, one $mb_size MB body, wall (s)" "failed" "curl $(med "curl$mb_size.time")" \
         "-" "fetched, at most 1x" "missed: not fetched"
       continue
