@@ -1,31 +1,61 @@
 #!/usr/bin/env bash
-# The HotSync benchmark. Builds a release tree in build-bench/, runs the stock-data library's
-# benchmarks when that tree has them, then times real HotSyncs of a real installation (hotsync,
-# handheld and dravolt.so of that tree) whose price cache holds a fresh copy of a real table for
-# every stock, so that no HotSync goes to the network:
-#   - a HotSync of 1000 stocks: wall time and peak memory, beside reading the same cache files
-#     once with cat and summing every close in them with one mawk pass, in the same run;
-#   - the longest silence on the link (from the user's HotSync log) of 1000- and 5000-stock
-#     HotSyncs, the first one of a new handheld and the next one.
-#   bench/run.sh        (./run bench)
-# BENCH_STOCKS, BENCH_LARGE and BENCH_ROUNDS change the 1000, the 5000 and the 3 timed rounds;
-# BENCH_KEEP=1 keeps the installation in build-bench/world/ for a look afterwards.
+# The speed benchmark (./run bench). Builds a release tree in build-bench/ and measures, each
+# beside its reference in the same run, our rounds and the reference's taken in turn (ours,
+# reference, ours, ...) so that drift hits both, and prints medians:
+#   warm     a HotSync of 1000 stocks whose every cache file is fresh (no download), against one
+#            mawk pass summing every close of the same files (and cat reading them);
+#   memory   the peak resident memory of that HotSync and of one of 5000 stocks, against the size
+#            of the databases it writes;
+#   silence  the longest silence on the link (from the user's HotSync log) of the HotSync after
+#            a new handheld's first, at 1000, 5000 and 20,000 stocks;
+#   http     httpfetch fetching one 62 MB body (MB: 2^20 bytes) to /dev/null, against curl: wall
+#            time, processor time (user + system) and peak memory, which stays under the body's
+#            size only when the body is streamed; then the same for a 100 MB body;
+#   cold     a HotSync of 200 stocks with an empty cache, every table downloaded from the local
+#            market (marketsim), against curl fetching the URLs that HotSync asked for, in order,
+#            into files;
+#   charts   `handheld chart --all` of the 1000 stocks of the warm HotSync: charts a second, and
+#            the cores it kept busy;
+#   mismatch the download step (parse and indicators) of a stock whose dates never meet the
+#            index's, a line, against a stock whose dates match, at 3000 and 6000 lines;
+#   library  the stock-data library's own benchmarks, when the tree has them.
+# The stocks are 5200 distinct symbols of marketsim, one in ten with a split; larger handhelds
+# repeat their tables under further symbols. The programs timed and their references run on the
+# same pinned cores (taskset), the servers on others.
+#
+# Environment: BENCH_ROUNDS (3), BENCH_STOCKS (1000), BENCH_LARGE (5000), BENCH_HUGE (20000),
+# BENCH_COLD (200), BENCH_ONLY (the figures to run, named as above and separated by commas:
+# BENCH_ONLY=http), BENCH_KEEP=1 (keep the world in build-bench/world/). The default run takes
+# about three minutes and about 1.2 GB of disk in build-bench/world/ while it runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+rounds=${BENCH_ROUNDS:-3}
 stocks=${BENCH_STOCKS:-1000}
 large=${BENCH_LARGE:-5000}
-rounds=${BENCH_ROUNDS:-3}
+huge=${BENCH_HUGE:-20000}
+cold=${BENCH_COLD:-200}
+only=${BENCH_ONLY:-}
+distinct=5200
 tree=build-bench
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8
 
 say() { echo "bench: $*" >&2; }
 fail() {
   say "$*"
   exit 1
 }
+for value in "$rounds" "$stocks" "$large" "$huge" "$cold"; do
+  [[ $value =~ ^[1-9][0-9]*$ ]] || fail "BENCH_ROUNDS and the stock counts are whole numbers from 1: $value"
+done
+figures=(warm memory silence http cold charts mismatch library)
+for figure in ${only//,/ }; do
+  [[ " ${figures[*]} " == *" $figure "* ]] || fail "BENCH_ONLY names $figure; the figures are: ${figures[*]}"
+done
+wanted() { [ -z "$only" ] || [[ ",$only," == *",$1,"* ]]; }
 
-# mawk is the reference; GNU time measures peak memory, else the tree's own helper does.
+# mawk and curl are references (./run installs curl; mawk comes with Debian, or here).
 if ! command -v mawk >/dev/null 2>&1; then
   [ "$(id -u)" -eq 0 ] || fail "mawk is needed for the reference pass: sudo apt-get install mawk"
   say "installing mawk"
@@ -33,255 +63,483 @@ if ! command -v mawk >/dev/null 2>&1; then
     { apt-get update >/dev/null && DEBIAN_FRONTEND=noninteractive \
       apt-get install -y --no-install-recommends mawk >/dev/null; }
 fi
-gnu_time=
-[ -x /usr/bin/time ] && /usr/bin/time -f %M true >/dev/null 2>&1 && gnu_time=/usr/bin/time
+command -v curl >/dev/null 2>&1 || fail "curl is needed as a reference: sudo apt-get install curl"
+
+# ---- cores ---------------------------------------------------------------------------------
+
+# The last four cores this process may use time our programs and their references; the others
+# run the servers. Without taskset or with fewer than six cores nothing is pinned.
+cores=()
+while IFS= read -r part; do
+  if [[ $part =~ ^([0-9]+)-([0-9]+)$ ]]; then
+    for ((c = BASH_REMATCH[1]; c <= BASH_REMATCH[2]; ++c)); do cores+=("$c"); done
+  elif [[ $part =~ ^[0-9]+$ ]]; then
+    cores+=("$part")
+  fi
+done < <(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | tr ',' '\n')
+pin_two=() pin_four=() pin_servers=() chart_cores=$jobs
+if command -v taskset >/dev/null 2>&1 && [ ${#cores[@]} -ge 6 ]; then
+  n=${#cores[@]}
+  pin_two=(taskset -c "${cores[n - 2]},${cores[n - 1]}")
+  pin_four=(taskset -c "${cores[n - 4]},${cores[n - 3]},${cores[n - 2]},${cores[n - 1]}")
+  servers=$(IFS=,; echo "${cores[*]:0:n-4}")
+  pin_servers=(taskset -c "$servers")
+  chart_cores=4
+  pinning="timed on cores ${cores[n - 4]}-${cores[n - 1]} (two for one program, four for the charts), servers on $servers"
+else
+  pinning="cores not pinned (no taskset, or fewer than six cores)"
+fi
 
 # ---- the release tree ----------------------------------------------------------------------
 
 say "building a release tree in $tree/ (log: $tree/build.log)"
 mkdir -p "$tree"
-# The option adds the benchmark helpers and the library's own benchmarks; headless, as what is
-# timed shows no window.
+# The option adds the benchmark helpers and the library's own benchmarks. With windows, as users
+# get it: what a headless HotSync of that build loads counts in its memory.
 if ! { cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLOR_BENCHMARKS=ON \
-    -DPELLOR_WX=OFF &&
+    -DPELLOR_WX=ON &&
   cmake --build "$tree" -j "$jobs"; } >"$tree/build.log" 2>&1; then
   tail -n 30 "$tree/build.log" >&2
   fail "the build failed; see $tree/build.log"
 fi
-bin=$tree/bin
+bin=$PWD/$tree/bin
+measure=$bin/bench_measure
 
-library_benchmarks=()
-for program in "$bin"/*; do
-  name=${program##*/}
-  case $name in
-    bench_*) ;;
-    *benchmark* | *_bench) [ -x "$program" ] && library_benchmarks+=("$program") ;;
-  esac
-done
-if [ ${#library_benchmarks[@]} -gt 0 ]; then
-  for program in "${library_benchmarks[@]}"; do
-    echo "== ${program##*/}"
-    "$program"
-    echo
-  done
-else
-  echo "(no benchmark of the stock-data library in this tree)"
-  echo
-fi
-
-# ---- the installation ----------------------------------------------------------------------
+# ---- measuring -----------------------------------------------------------------------------
 
 world=$PWD/$tree/world
 rm -rf "$world"
 mkdir -p "$world/home"
-[ -n "${BENCH_KEEP:-}" ] || trap 'rm -rf "$world"' EXIT
+servers_started=()
+cleanup() {
+  local pid
+  for pid in "${servers_started[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  [ -n "${BENCH_KEEP:-}" ] || rm -rf "$world"
+}
+trap cleanup EXIT
 # Nothing of the benchmark lands in the user's own configuration or windows.
 export HOME=$world/home XDG_CONFIG_HOME=$world/home/.config PELLOR_UI=headless
-H=$world/H
-export PALM_HOTSYNC_DIR=$H
-quietly() { "$@" >/dev/null || fail "failed: $*"; }
 
-quietly "$bin/hotsync" install "$H"
-for user in "U$stocks" "U$large" Helper Program; do quietly "$H/hotsync" user add "$user"; done
-quietly "$H/hotsync" conduit add QVMZ "$bin/dravolt.so" --directory Pellor
-# The market hosts are a port where nothing listens, so a download that should not happen
-# fails at once instead of leaving the machine.
-for host in QuoteHost SplitHost FundamentalsHost; do
-  quietly "$H/hotsync" set QVMZ "$host" 127.0.0.1:9
-done
-
-# The handhelds get their stocks from bench_add_stocks in one pass; it must leave the database
-# that the handheld program's add-stock leaves, but for the times it was written.
-handheld_of() { echo "$H/Handhelds/$1/"; }
-for user in Helper Program; do mkdir -p "$(handheld_of "$user")"; done
-printf '%s\n' IBM msft BRK.A | quietly "$bin/bench_add_stocks" "$(handheld_of Helper)"
-for symbol in IBM msft BRK.A; do quietly "$H/handheld" --user Program add-stock "$symbol"; done
-same_but_times() {  # bytes 37-44 of a database file are its creation and modification times
-  cmp -s <(head -c 36 "$1") <(head -c 36 "$2") && cmp -s <(tail -c +45 "$1") <(tail -c +45 "$2")
-}
-same_but_times "$(handheld_of Helper)daily.pdb" "$(handheld_of Program)daily.pdb" ||
-  fail "bench_add_stocks no longer makes what handheld add-stock makes"
-
-symbols() { for ((i = 1; i <= $1; ++i)); do printf 'T%04d\n' "$i"; done; }
-for count in "$stocks" "$large"; do
-  mkdir -p "$(handheld_of "U$count")"
-  symbols "$count" | quietly "$bin/bench_add_stocks" "$(handheld_of "U$count")"
-done
-
-# ---- the price cache -----------------------------------------------------------------------
-
-# A cache file holds the data lines of the service's table, newest first, with CR LF: the real
-# tables cut to what the price query asks for (2.5 years of days, 4 years of weeks back from
-# their newest line; the short tables are whole).
-real=testdata/real
-tables=$world/tables
-mkdir -p "$tables"
-cache_table() {  # cache_table SOURCE d|w TARGET
-  mawk -F, -v kind="$2" '
-    NR == 1 { next }
-    { sub(/\r$/, "") }
-    NR == 2 && $1 ~ /^[0-9][0-9][0-9][0-9]-[0-9][0-9]-/ {
-      y = substr($1, 1, 4) - (kind == "d" ? 2 : 4); m = substr($1, 6, 2) - (kind == "d" ? 6 : 0)
-      if (m < 1) { m += 12; y -= 1 }
-      cutoff = sprintf("%04d-%02d-%s", y, m, substr($1, 9, 2))
-    }
-    cutoff != "" && $1 < cutoff { exit }
-    { printf "%s\r\n", $0 }' "$real/$1" >"$3"
-}
-daily_sources=(
-  yahoo-table-AAPL-daily-2000_2012-splits-2000-2005.csv
-  yahoo-table-AAPL-daily-2013_2016-split-2014-7for1.csv
-  yahoo-table-CSCO-daily-2000_2012-split-2000.csv
-  yahoo-table-GOOG-daily-2013_2016-split-2014.csv
-  yahoo-table-GSPC-daily-2005_2010.csv
-  yahoo-table-MSFT-daily-2000_2012-split-2003.csv
-  yahoo-table-ORCL-daily-2000-splits.csv
-  yahoo-table-IBM-daily-2005-06-01_2005-07-20-dMonyy.csv
-  yahoo-table-INTC-daily-2003-06-19_2003-09-19-dMonyy.csv
-  yahoo-table-MSFT-daily-2003-06-19_2003-09-19-dMonyy.csv
-)
-# The splits inside each cut daily table, as the split file keeps them (see PROVENANCE.md).
-daily_splits=("" "9-Jun-14,7,1" "" "27-Mar-14,2002,1000" "" "" "13-Oct-00,2,1" "" "" "")
-weekly_sources=(yahoo-table-GSPC-weekly-1950_2015.csv yahoo-table-FTSE-weekly-1984_2016.csv)
-for i in "${!daily_sources[@]}"; do
-  cache_table "${daily_sources[$i]}" d "$tables/d$i"
-  if [ -n "${daily_splits[$i]}" ]; then printf '%s\r\n' "${daily_splits[$i]}"; fi >"$tables/s$i"
-done
-for i in "${!weekly_sources[@]}"; do cache_table "${weekly_sources[$i]}" w "$tables/w$i"; done
-content_of() {  # the whole file, trailing line ends and all
-  local text
-  text=$(cat "$1"; printf x)
-  printf '%s' "${text%x}"
-}
-daily_text=()
-split_text=()
-weekly_text=()
-for i in "${!daily_sources[@]}"; do
-  daily_text[$i]=$(content_of "$tables/d$i")
-  split_text[$i]=$(content_of "$tables/s$i")
-done
-for i in "${!weekly_sources[@]}"; do weekly_text[$i]=$(content_of "$tables/w$i"); done
-
-cache=$H/PellorTemp
-mkdir -p "$cache"
-# Written now, so every file is fresh.
-printf '%s' "$(content_of "$tables/d4")" >"$cache/_^GSPCd.txt"
-printf '%s' "${weekly_text[0]}" >"$cache/_^GSPCw.txt"
-for ((i = 1; i <= large; ++i)); do
-  printf -v symbol 'T%04d' "$i"
-  printf '%s' "${daily_text[$((i % 10))]}" >"$cache/_${symbol}d.txt"
-  printf '%s' "${weekly_text[$((i % 2))]}" >"$cache/_${symbol}w.txt"
-  printf '%s' "${split_text[$((i % 10))]}" >"$cache/_${symbol}s.txt"
-done
-
-# ---- measuring -----------------------------------------------------------------------------
-
-# timed NAME COMMAND...: runs it with its output in $world/NAME.out; sets seconds and peak_kb.
-seconds=
-peak_kb=
+# timed NAME COMMAND...: runs it with its output in $world/NAME.out (or in timed_output when
+# set); sets seconds, cpu and peak_kb; answers the command's status.
+seconds='' cpu='' peak_kb='' timed_output=''
 timed() {
-  local name=$1 start end
+  local name=$1 status=0
   shift
-  start=$EPOCHREALTIME
-  if [ -n "$gnu_time" ]; then
-    "$gnu_time" -f %M -o "$world/rss" "$@" >"$world/$name.out" 2>"$world/$name.err"
-  else
-    "$bin/bench_measure" "$world/rss" "$@" >"$world/$name.out" 2>"$world/$name.err"
-  fi || {
-    tail -n 20 "$world/$name.out" "$world/$name.err" >&2
-    fail "$name failed: $*"
+  "$measure" "$world/usage" "$@" >"${timed_output:-$world/$name.out}" 2>"$world/$name.err" ||
+    status=$?
+  read -r peak_kb cpu seconds <"$world/usage" || { peak_kb=0 cpu=0 seconds=0; }
+  return "$status"
+}
+must() {  # must NAME COMMAND...: timed, and the end of its output and a stop when it fails
+  timed "$@" || {
+    tail -n 20 "$world/$1.out" "$world/$1.err" >&2
+    fail "$1 failed: ${*:2}"
   }
-  end=$EPOCHREALTIME
-  seconds=$(mawk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-  peak_kb=$(tail -n 1 "$world/rss")
+}
+median() { sort -n | mawk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+keep() { echo "$2" >>"$world/$1.values"; }  # keep SERIES VALUE
+med() { median <"$world/$1.values"; }
+calc() { mawk "BEGIN { printf \"$1\", $2 }"; }  # calc FORMAT EXPRESSION
+
+# start_server NAME COMMAND...: starts a server that writes its port first; sets port.
+port=
+start_server() {
+  local name=$1
+  shift
+  "${pin_servers[@]}" "$@" >"$world/$name.port" 2>"$world/$name.err" &
+  servers_started+=($!)
+  for _ in $(seq 100); do
+    port=$(head -n 1 "$world/$name.port" 2>/dev/null | grep -oE '^[0-9]+$' || true)
+    [ -n "$port" ] && return 0
+    sleep 0.05
+  done
+  cat "$world/$name.err" >&2
+  fail "$name did not say its port"
 }
 
-# hotsync USER: one HotSync; sets seconds, peak_kb, silence_ms, downloads (stocks the download
-# step went through) and failed_downloads, from what this HotSync added to the user's log.
-silence_ms=
-downloads=
-failed_downloads=
+# The table, printed at the end: lines of each figure in the order of figures above.
+declare -A table=()
+# row FIGURE NAME OURS REFERENCE RATIO GOAL VERDICT
+row() {
+  local figure=$1
+  shift
+  table[$figure]+="$(printf '%-44s|%14s|%16s|%8s|%-24s|%s' "$@")"$'\n'
+}
+# verdict VALUE LIMIT below|above: "met", or how far VALUE is past the limit, in per cent of it.
+verdict() {
+  mawk -v v="$1" -v l="$2" -v way="$3" 'BEGIN {
+    if (v == "-" || l == "-" || l == 0) { print "-"; exit }
+    past = way == "below" ? v / l - 1 : 1 - v / l
+    if (past <= 0) print "met"; else printf "missed by %.0f %%\n", past * 100 }'
+}
+mb() { calc '%.1f MB' "$1 / 1024"; }
+ratio() { calc '%.2fx' "$1 / $2"; }
+
+# ---- the market and the price cache ---------------------------------------------------------
+
+# One in ten symbols splits, on a Wednesday of the last two years (each a trading day).
+symbol=
+symbol_of() { printf -v symbol 'T%05d' "$1"; }  # sets symbol
+split_of() {  # split_of N: "DATE FIRST:SECOND" or nothing
+  local n=$1
+  ((n % 10 == 0)) || return 0
+  local ratios=(2:1 3:2 3:1 5:4)
+  echo "$(date -u -d "2025-03-05 + $((n / 10 % 80)) weeks" +%F) ${ratios[$((n / 10 % 4))]}"
+}
+market_data=$world/market-data.txt
+for ((i = 10; i <= distinct; i += 10)); do
+  symbol_of "$i"
+  echo "split $symbol $(split_of "$i")"
+done >"$market_data"
+
+needs_market=
+for figure in warm memory silence cold charts; do wanted "$figure" && needs_market=1; done
+if [ -n "$needs_market" ]; then
+  start_server marketsim "$bin/marketsim" --port 0 --quiet --data "$market_data" \
+    --log "$world/market.log"
+  market_port=$port
+fi
+
+# An installation: hotsync, its users, and the conduit asking HOST for every market page.
+install_world() {  # install_world DIR HOST USER...
+  local dir=$1 host=$2 user
+  shift 2
+  PALM_HOTSYNC_DIR=$dir "$bin/hotsync" install "$dir" >/dev/null
+  for user in "$@"; do
+    PALM_HOTSYNC_DIR=$dir "$dir/hotsync" user add "$user" >/dev/null
+    mkdir -p "$dir/Handhelds/$user"
+  done
+  PALM_HOTSYNC_DIR=$dir "$dir/hotsync" conduit add QVMZ "$bin/dravolt.so" --directory Pellor \
+    >/dev/null
+  for setting in QuoteHost SplitHost FundamentalsHost; do
+    PALM_HOTSYNC_DIR=$dir "$dir/hotsync" set QVMZ "$setting" "$host" >/dev/null
+  done
+}
+add_stocks() {  # add_stocks DIR USER COUNT: the handheld's stocks, the first COUNT symbols
+  local i
+  for ((i = 1; i <= $3; ++i)); do printf 'T%05d\n' "$i"; done |
+    "$bin/bench_add_stocks" "$1/Handhelds/$2/" >/dev/null || fail "bench_add_stocks failed"
+}
+
+# hotsync DIR USER NAME: one HotSync; sets seconds, cpu, peak_kb, silence_ms, downloads and
+# failed_downloads (from what this HotSync added to the user's log) and database_kb.
+silence_ms='' downloads='' failed_downloads='' database_kb=''
 hotsync() {
-  local log=$H/Users/$1/HotSync.log before=0 part
+  local dir=$1 user=$2 log=$1/Users/$2/HotSync.log before=0 part
   [ -f "$log" ] && before=$(stat -c %s "$log")
-  timed hotsync "$H/hotsync" sync "$1"
-  part=$world/$1.part
+  must "$3" "${pin_two[@]}" env PALM_HOTSYNC_DIR="$dir" "$dir/hotsync" sync "$user"
+  part=$world/$user.part
   tail -c +$((before + 1)) "$log" >"$part"
   silence_ms=$(sed -n 's/.*Longest silence on the link: \([0-9]*\) ms.*/\1/p' "$part" | tail -n 1)
-  [ -n "$silence_ms" ] || fail "the HotSync log of $1 gives no longest silence"
+  [ -n "$silence_ms" ] || fail "the HotSync log of $user gives no longest silence"
   downloads=$(grep -c "Downloading data for" "$part" || true)
   failed_downloads=$(grep -c "Unable to download" "$part" || true)
+  database_kb=$(stat -c %s "$dir/Handhelds/$user"/*.pdb | mawk '{ s += $1 } END { print int(s / 1024) }')
 }
-mb() { mawk -v k="$1" 'BEGIN { printf "%.1f MB", k / 1024 }'; }
-median() { sort -n | mawk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# The files a HotSync of those stocks reads: the index's tables and each stock's three files.
-files=("$cache/_^GSPCd.txt" "$cache/_^GSPCw.txt")
-for ((i = 1; i <= stocks; ++i)); do
-  printf -v symbol 'T%04d' "$i"
-  files+=("$cache/_${symbol}d.txt" "$cache/_${symbol}w.txt" "$cache/_${symbol}s.txt")
-done
-cache_bytes=$(cat "${files[@]}" | wc -c)  # also brings them into memory for every reader
-
-say "HotSyncs of $stocks stocks"
-hotsync "U$stocks"
-first_seconds=$seconds first_silence=$silence_ms
-: >"$world/hotsync.times" && : >"$world/hotsync.peaks" && : >"$world/cat.times" &&
-  : >"$world/mawk.times" && : >"$world/mawk.peaks" && : >"$world/silences"
-for ((round = 1; round <= rounds; ++round)); do
-  hotsync "U$stocks"
-  echo "$seconds" >>"$world/hotsync.times"
-  echo "$peak_kb" >>"$world/hotsync.peaks"
-  echo "$silence_ms" >>"$world/silences"
-  timed cat cat "${files[@]}"
-  echo "$seconds" >>"$world/cat.times"
-  timed mawk mawk -F, 'NF >= 5 { sum += $5 } END { printf "%.2f\n", sum }' "${files[@]}"
-  echo "$seconds" >>"$world/mawk.times"
-  echo "$peak_kb" >>"$world/mawk.peaks"
-done
-sync_time=$(median <"$world/hotsync.times")
-sync_peak=$(median <"$world/hotsync.peaks")
-cat_time=$(median <"$world/cat.times")
-mawk_time=$(median <"$world/mawk.times")
-mawk_peak=$(median <"$world/mawk.peaks")
-small_silence=$(median <"$world/silences")
-small_downloads=$downloads small_failed=$failed_downloads
-
-say "HotSyncs of $large stocks"
-hotsync "U$large"
-large_first_seconds=$seconds large_first_silence=$silence_ms
-hotsync "U$large"
-large_seconds=$seconds large_silence=$silence_ms large_peak=$peak_kb
-large_downloads=$downloads large_failed=$failed_downloads
-
-# ---- the figures ---------------------------------------------------------------------------
-
-step_state() {  # step_state DOWNLOADS FAILED STOCKS
-  if [ "$1" -eq 0 ]; then
-    echo "the download step is not in this HotSync: no cache file was read"
-  elif [ "$2" -ne 0 ]; then
-    echo "the download step went through $1 stocks; $2 downloads were tried and failed"
-  else
-    echo "the download step read the fresh cache of all $1 stocks"
+step_state() {  # step_state USER STOCKS
+  if [ "$downloads" -eq 0 ]; then
+    say "$1: the download step is not in this HotSync: no cache file was read"
+  elif [ "$failed_downloads" -ne 0 ]; then
+    say "$1: the download step went through $downloads stocks; $failed_downloads downloads failed"
   fi
 }
-ratio() { mawk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-echo "HotSync of $stocks stocks, every cache file fresh; median of $rounds rounds"
-echo "($(step_state "$small_downloads" "$small_failed" "$stocks"))"
-printf '  %-24s %8s s   peak %s\n' "hotsync sync" "$sync_time" "$(mb "$sync_peak")"
-printf '  %-24s %8s s   (%s files, %s)\n' "cat of its cache files" "$cat_time" "${#files[@]}" \
-  "$(mb $((cache_bytes / 1024)))"
-printf '  %-24s %8s s   peak %s\n' "mawk summing the closes" "$mawk_time" "$(mb "$mawk_peak")"
-printf '  %-24s %8s x cat, %s x mawk   (goal: at most 1 x mawk)\n' "hotsync sync is" \
-  "$(ratio "$sync_time" "$cat_time")" "$(ratio "$sync_time" "$mawk_time")"
-printf '  %-24s %8s s   (the handheld'"'"'s %s new stocks, the PC files made)\n' "first HotSync" \
-  "$first_seconds" "$stocks"
-echo
-echo "Longest silence on the link (goal: under 1000 ms)"
-printf '  %5s stocks: %6s ms in the first HotSync, %6s ms in the next (median)\n' "$stocks" \
-  "$first_silence" "$small_silence"
-printf '  %5s stocks: %6s ms in the first HotSync, %6s ms in the next\n' "$large" \
-  "$large_first_silence" "$large_silence"
-printf '  %5s stocks: the first HotSync took %s s, the next %s s (peak %s)\n' "$large" \
-  "$large_first_seconds" "$large_seconds" "$(mb "$large_peak")"
-echo "($(step_state "$large_downloads" "$large_failed" "$large"))"
+
+needs_cache=
+for figure in warm memory silence charts; do wanted "$figure" && needs_cache=1; done
+warm_users=()
+wanted warm || wanted memory || wanted silence || wanted charts && warm_users+=("U$stocks")
+wanted memory || wanted silence && warm_users+=("U$large")
+wanted silence && warm_users+=("U$huge")
+H=$world/H
+cache=$H/PellorTemp
+if [ -n "$needs_cache" ]; then
+  # The warm world's market is a port where nothing listens: a download that should not happen
+  # fails at once.
+  install_world "$H" 127.0.0.1:9 "${warm_users[@]}"
+  most=0
+  for user in "${warm_users[@]}"; do
+    add_stocks "$H" "$user" "${user#U}"
+    [ "${user#U}" -gt "$most" ] && most=${user#U}
+  done
+
+  # A cache file holds the data lines of the market's table, newest first, with CR LF, as the
+  # conduit writes it; the ranges are those the conduit asks for (2.5 years of days, 4 years of
+  # weeks up to today).
+  say "the price cache of $distinct symbols from marketsim"
+  mkdir -p "$cache" "$world/tables"
+  read -r year month day < <(date +'%Y %-m %-d')
+  range() {  # range MONTHS_BACK: the query's a to f
+    local months=$((year * 12 + month - 1 - $1))
+    echo "a=$((months % 12))&b=$day&c=$((months / 12))&d=$((month - 1))&e=$day&f=$year"
+  }
+  daily_range=$(range 30) weekly_range=$(range 48)
+  market=http://127.0.0.1:$market_port
+  {
+    for ((i = 0; i <= distinct; ++i)); do
+      if [ "$i" -eq 0 ]; then symbol='^GSPC'; else symbol_of "$i"; fi
+      for kind in d w; do
+        if [ $kind = d ]; then query=$daily_range; else query=$weekly_range; fi
+        printf 'url = "%s/table.csv?%s&s=%s&y=0&g=%s&ignore=.csv"\noutput = "%s/tables/_%s%s"\n' \
+          "$market" "$query" "${symbol/^/%5E}" "$kind" "$world" "$symbol" "$kind"
+      done
+    done
+  } >"$world/tables.curl"
+  # Two lines a table, so each part holds whole tables.
+  lines=$(wc -l <"$world/tables.curl")
+  split --lines=$(((lines / 2 + jobs - 1) / jobs * 2)) -d "$world/tables.curl" \
+    "$world/tables.part."
+  fetchers=()
+  for part in "$world"/tables.part.*; do
+    curl -s -g --fail --noproxy '*' --config "$part" &
+    fetchers+=($!)
+  done
+  fetched=0
+  for pid in "${fetchers[@]}"; do wait "$pid" || fetched=1; done
+  [ "$fetched" -eq 0 ] || fail "curl could not fetch every table from marketsim"
+  # Written now, so every file is fresh.
+  (cd "$world/tables" && find . -name '_*' -printf '%P\0' | xargs -0 mawk -v to="$cache/" '
+    FNR == 1 { if (out != "") close(out); out = to FILENAME ".txt"; printf "" >out; next }
+    { printf "%s\r\n", $0 >out }')
+  months=(Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  # The split file of each: its split's line, "D-Mon-YY,FIRST,SECOND", or nothing.
+  for ((i = 1; i <= distinct; ++i)); do
+    symbol_of "$i"
+    if ((i % 10 == 0)); then
+      read -r when terms < <(split_of "$i")
+      IFS=- read -r y m d <<<"$when"
+      printf '%d-%s-%s,%s,%s\r\n' "$((10#$d))" "${months[$((10#$m - 1))]}" "${y:2}" \
+        "${terms%:*}" "${terms#*:}" >"$cache/_${symbol}s.txt"
+    else
+      : >"$cache/_${symbol}s.txt"
+    fi
+  done
+  # Larger handhelds repeat the tables: symbol N has those of symbol (N - 1) % 5200 + 1.
+  for ((i = distinct + 1; i <= most; ++i)); do
+    symbol_of $(((i - 1) % distinct + 1))
+    source=$symbol
+    symbol_of "$i"
+    for kind in d w s; do
+      IFS= read -r -d '' text <"$cache/_${source}${kind}.txt" || true
+      printf '%s' "$text" >"$cache/_${symbol}${kind}.txt"
+    done
+  done
+fi
+
+# ---- warm HotSync, memory, silence -----------------------------------------------------------
+
+if wanted warm || wanted memory || wanted silence || wanted charts; then
+  user=U$stocks
+  files=("$cache/_^GSPCd.txt" "$cache/_^GSPCw.txt")
+  for ((i = 1; i <= stocks; ++i)); do
+    symbol_of "$i"
+    files+=("$cache/_${symbol}d.txt" "$cache/_${symbol}w.txt" "$cache/_${symbol}s.txt")
+  done
+  cache_bytes=$(cat "${files[@]}" | wc -c)  # also brings them into memory for every reader
+  say "HotSyncs of $stocks stocks, each beside mawk and cat over its $((${#files[@]})) cache files ($(mb $((cache_bytes / 1024))))"
+  hotsync "$H" "$user" first
+  first_silence=$silence_ms
+  for ((round = 1; round <= rounds; ++round)); do
+    hotsync "$H" "$user" warm
+    step_state "$user"
+    keep warm.time "$seconds"
+    keep warm.peak "$peak_kb"
+    keep warm.db "$database_kb"
+    keep silence.$stocks "$silence_ms"
+    must mawk "${pin_two[@]}" mawk -F, 'NF >= 5 { sum += $5 } END { printf "%.2f\n", sum }' \
+      "${files[@]}"
+    keep mawk.time "$seconds"
+    must cat "${pin_two[@]}" cat "${files[@]}"
+    keep cat.time "$seconds"
+  done
+  if wanted warm; then
+    row warm "warm HotSync, $stocks stocks (s)" "$(med warm.time)" "mawk $(med mawk.time)" \
+      "$(ratio "$(med warm.time)" "$(med mawk.time)")" "at most 1x mawk" \
+      "$(verdict "$(med warm.time)" "$(med mawk.time)" below)"
+    row warm "  the same files read by cat (s)" "-" "cat $(med cat.time)" \
+      "$(ratio "$(med warm.time)" "$(med cat.time)")" "-" "-"
+  fi
+  if wanted memory; then
+    row memory "peak memory, HotSync of $stocks stocks" "$(mb "$(med warm.peak)")" \
+      "db $(mb "$(med warm.db)")" "$(ratio "$(med warm.peak)" "$(med warm.db)")" "under 48 MB" \
+      "$(verdict "$(med warm.peak)" $((48 * 1024)) below)"
+  fi
+  wanted silence && row silence "longest link silence, $stocks stocks (ms)" "$(med silence.$stocks)" \
+    "first $first_silence" "-" "-" "-"
+fi
+
+if wanted memory || wanted silence; then
+  user=U$large
+  say "HotSyncs of $large stocks"
+  hotsync "$H" "$user" first
+  first_silence=$silence_ms
+  for ((round = 1; round <= rounds; ++round)); do
+    hotsync "$H" "$user" large
+    step_state "$user"
+    keep large.peak "$peak_kb"
+    keep large.db "$database_kb"
+    keep silence.$large "$silence_ms"
+    keep large.time "$seconds"
+  done
+  if wanted memory; then
+    row memory "peak memory, HotSync of $large stocks" "$(mb "$(med large.peak)")" \
+      "db $(mb "$(med large.db)")" "$(ratio "$(med large.peak)" "$(med large.db)")" \
+      "under 150 MB" "$(verdict "$(med large.peak)" $((150 * 1024)) below)"
+  fi
+  wanted silence && row silence "longest link silence, $large stocks (ms)" "$(med silence.$large)" \
+    "first $first_silence" "-" "-" "-"
+fi
+
+if wanted silence; then
+  # One timed HotSync after the first: the size, not the noise, makes this figure.
+  user=U$huge
+  say "HotSyncs of $huge stocks"
+  hotsync "$H" "$user" first
+  first_silence=$silence_ms
+  hotsync "$H" "$user" huge
+  step_state "$user"
+  row silence "longest link silence, $huge stocks (ms)" "$silence_ms" "first $first_silence" "-" \
+    "under 1000 ms" "$(verdict "$silence_ms" 1000 below)"
+fi
+
+# ---- charts ----------------------------------------------------------------------------------
+
+if wanted charts; then
+  user=U$stocks
+  say "charts of the $stocks stocks of the warm HotSyncs' handheld"
+  for ((round = 1; round <= rounds; ++round)); do
+    rm -rf "$world/charts"
+    must charts "${pin_four[@]}" env PALM_HOTSYNC_DIR="$H" "$H/handheld" --user "$user" chart --all \
+      --out "$world/charts"
+    drawn=$(find "$world/charts" -name '*.png' | wc -l)
+    [ "$drawn" -ge "$stocks" ] || fail "handheld chart --all drew $drawn charts, not $stocks"
+    keep charts.rate "$(calc '%.1f' "$drawn / $seconds")"
+    keep charts.busy "$(calc '%.2f' "$cpu / $seconds")"
+  done
+  row charts "handheld chart --all, $drawn charts (a s)" "$(med charts.rate)" "-" "-" \
+    "at least 264 on 4 cores" "$(verdict "$(med charts.rate)" 264 above)"
+  row charts "  cores: $chart_cores given, busy (cpu/wall)" "$(med charts.busy)" "-" "-" "-" "-"
+fi
+
+# ---- cold HotSync --------------------------------------------------------------------------
+
+if wanted cold; then
+  C=$world/C
+  install_world "$C" "127.0.0.1:$market_port" Cold
+  add_stocks "$C" Cold "$cold"
+  say "cold HotSyncs of $cold stocks from marketsim, each beside curl fetching the same URLs"
+  hotsync "$C" Cold first  # the handheld's first: its records made
+  for ((round = 1; round <= rounds; ++round)); do
+    rm -rf "$C/PellorTemp" "$world/curl"
+    mkdir -p "$C/PellorTemp" "$world/curl"
+    before=$(wc -l <"$world/market.log")
+    hotsync "$C" Cold cold
+    keep cold.time "$seconds"
+    # The URLs this HotSync asked for, in its order, each into a file of its own.
+    tail -n +$((before + 1)) "$world/market.log" |
+      mawk -v base="http://127.0.0.1:$market_port" -v out="$world/curl" \
+        '$2 == "GET" { printf "url = \"%s%s\"\noutput = \"%s/%d\"\n", base, $3, out, NR }' \
+        >"$world/cold.curl"
+    requests=$(grep -c '^url' "$world/cold.curl" || true)
+    [ "$requests" -gt 0 ] || fail "the cold HotSync asked the market for nothing"
+    must curl "${pin_two[@]}" curl -s -g --noproxy '*' --config "$world/cold.curl"
+    keep curl.time "$seconds"
+  done
+  row cold "cold HotSync, $cold stocks, $requests requests (s)" "$(med cold.time)" \
+    "curl $(med curl.time)" "$(ratio "$(med cold.time)" "$(med curl.time)")" \
+    "at most 1.05x curl" "$(verdict "$(med cold.time)" "$(calc '%.4f' "$(med curl.time) * 1.05")" below)"
+fi
+
+# ---- HTTP ----------------------------------------------------------------------------------
+
+if wanted http; then
+  start_server body "$bin/bench_body_server"
+  body_port=$port
+  for mb_size in 62 100; do
+    bytes=$((mb_size * 1024 * 1024))
+    url=http://127.0.0.1:$body_port/$bytes
+    say "one $mb_size MB body, httpfetch beside curl"
+    # Once into a file, to see the whole body comes; the timed rounds write to /dev/null as curl.
+    refused=
+    if ! timed httpfetch "$bin/httpfetch" --direct "$url"; then
+      refused=$(head -n 1 "$world/httpfetch.err")
+    elif [ "$(stat -c %s "$world/httpfetch.out")" -ne "$bytes" ]; then
+      refused="httpfetch wrote $(stat -c %s "$world/httpfetch.out") bytes of $bytes"
+    fi
+    rm -f "$world/httpfetch.out"
+    for ((round = 1; round <= rounds && ${#refused} == 0; ++round)); do
+      if timed_output=/dev/null timed httpfetch "${pin_two[@]}" "$bin/httpfetch" --direct "$url"; then
+        keep "fetch$mb_size.time" "$seconds"
+        keep "fetch$mb_size.cpu" "$cpu"
+        keep "fetch$mb_size.peak" "$peak_kb"
+      else
+        refused=$(head -n 1 "$world/httpfetch.err")
+      fi
+      must curl "${pin_two[@]}" curl -s -g --fail --noproxy '*' -o /dev/null "$url"
+      keep "curl$mb_size.time" "$seconds"
+      keep "curl$mb_size.cpu" "$cpu"
+      keep "curl$mb_size.peak" "$peak_kb"
+    done
+    if [ -n "$refused" ]; then
+      must curl "${pin_two[@]}" curl -s -g --fail --noproxy '*' -o /dev/null "$url"
+      keep "curl$mb_size.time" "$seconds"
+      say "$refused"
+      row http "HTTP, one $mb_size MB body, wall (s)" "failed" "curl $(med "curl$mb_size.time")" \
+        "-" "fetched, at most 1x" "missed: not fetched"
+      continue
+    fi
+    row http "HTTP, one $mb_size MB body, wall (s)" "$(med "fetch$mb_size.time")" \
+      "curl $(med "curl$mb_size.time")" \
+      "$(ratio "$(med "fetch$mb_size.time")" "$(med "curl$mb_size.time")")" "at most 1x curl" \
+      "$(verdict "$(med "fetch$mb_size.time")" "$(med "curl$mb_size.time")" below)"
+    row http "  processor, user + system (s)" "$(med "fetch$mb_size.cpu")" \
+      "curl $(med "curl$mb_size.cpu")" \
+      "$(ratio "$(med "fetch$mb_size.cpu")" "$(med "curl$mb_size.cpu")")" "at most 1.5x curl" \
+      "$(verdict "$(med "fetch$mb_size.cpu")" "$(calc '%.4f' "$(med "curl$mb_size.cpu") * 1.5")" below)"
+    row http "  peak memory" "$(mb "$(med "fetch$mb_size.peak")")" \
+      "curl $(mb "$(med "curl$mb_size.peak")")" \
+      "$(ratio "$(med "fetch$mb_size.peak")" "$(med "curl$mb_size.peak")")" \
+      "streams: under $mb_size MB" "$(verdict "$(med "fetch$mb_size.peak")" $((mb_size * 1024)) below)"
+  done
+fi
+
+# ---- index mismatch ------------------------------------------------------------------------
+
+if wanted mismatch; then
+  say "the download step of a stock whose dates miss the index's"
+  "${pin_two[@]}" "$bin/bench_index_mismatch" "$rounds" 3000 6000 >"$world/mismatch.out" ||
+    fail "bench_index_mismatch failed"
+  while read -r lines matching mismatch; do
+    row mismatch "index mismatch, $lines lines (ns a line)" "$mismatch" "match $matching" \
+      "$(ratio "$mismatch" "$matching")" "-" "-"
+  done <"$world/mismatch.out"
+  read -r _ m3 x3 < <(sed -n 1p "$world/mismatch.out")
+  read -r _ m6 x6 < <(sed -n 2p "$world/mismatch.out")
+  # Linear: a line costs no more at 6000 lines than at 3000, within a quarter.
+  row mismatch "  a line at 6000 / at 3000 lines" "$(ratio "$x6" "$x3")" "match $(ratio "$m6" "$m3")" \
+    "-" "linear: at most 1.25x" "$(verdict "$(calc '%.4f' "$x6 / $x3")" 1.25 below)"
+fi
+
+# ---- the library's benchmarks --------------------------------------------------------------
+
+if wanted library; then
+  for program in "$bin"/*; do
+    case ${program##*/} in
+      bench_*) ;;
+      *benchmark* | *_bench)
+        echo "== ${program##*/}"
+        "${pin_two[@]}" "$program"
+        echo
+        ;;
+    esac
+  done
+fi
+
+# ---- the table -----------------------------------------------------------------------------
+
+echo "Medians of $rounds rounds, ours and the reference's in turn; $pinning."
+printf '%-44s|%14s|%16s|%8s|%-24s|%s\n' "figure" "ours" "reference" "ratio" "goal" "verdict"
+for figure in "${figures[@]}"; do printf '%s' "${table[$figure]:-}"; done
