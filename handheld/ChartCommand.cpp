@@ -2,8 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "handheld/ChartIndexPage.h"
@@ -90,6 +95,65 @@ bool MakeFolder(const std::string& folder, std::string& error) {
   return false;
 }
 
+// One stock of `chart --all`: its record, and once drawn its index entry and its line of output.
+struct ChartJob {
+  const palm::PdbRecord* record = nullptr;
+  ChartIndexEntry entry;
+  std::string drawn;  // the "Drew ..." line, empty when there is no picture
+};
+
+// Draws the job's record into the folder; only the job is touched, so jobs run side by side.
+void RunChartJob(ChartJob& job, const ChartOptions& options, const std::string& folder) {
+  StockRecord stock;
+  std::string png;
+  ChartIndexEntry& entry = job.entry;
+  if (!ReadStockRecord(job.record->data, stock)) {
+    entry.symbol = "record id " + std::to_string(job.record->uniqueId);
+    entry.problem = "the record is too short for a stock";
+    return;
+  }
+  entry.symbol = stock.symbol;
+  entry.kindFlags = stock.kindFlags;
+  if (!stock.bars.empty()) entry.newest = stock.bars.back();
+  if (!DrawRecord(stock, options, png, entry.problem)) return;
+  entry.picture = platform::SymbolFileName(stock.symbol) + ".png";
+  if (ReplaceFile(folder + entry.picture, png, entry.problem)) {
+    job.drawn = "Drew " + Describe(stock, options.weekly) + " into " + folder + entry.picture;
+  } else {
+    entry.picture.clear();
+  }
+}
+
+// Runs every job on a pool of threads (one a core), and hands each finished job to `report` in
+// the jobs' order, as soon as it and those before it are done.
+template <typename Report>
+void RunChartJobs(std::vector<ChartJob>& jobs, const ChartOptions& options,
+                  const std::string& folder, Report report) {
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::vector<char> done(jobs.size(), 0);
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < jobs.size(); i = next++) {
+      RunChartJob(jobs[i], options, folder);
+      const std::lock_guard<std::mutex> lock(mutex);
+      done[i] = 1;
+      finished.notify_all();
+    }
+  };
+  const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+  std::vector<std::thread> pool;
+  for (std::size_t k = 0; k < std::min(cores, jobs.size()); ++k) pool.emplace_back(work);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      finished.wait(lock, [&] { return done[i] != 0; });
+    }
+    report(jobs[i]);
+  }
+  for (std::thread& thread : pool) thread.join();
+}
+
 bool ChartAll(const std::string& user, const std::string& handheldFolder,
               const ChartOptions& options, std::ostream& out, std::ostream& problems,
               std::string& error) {
@@ -104,38 +168,26 @@ bool ChartAll(const std::string& user, const std::string& handheldFolder,
   const std::optional<stockdata::WatchListBlock> names =
       daily.exists ? stockdata::WatchListBlock::Read(daily.database.appInfo) : std::nullopt;
 
-  std::vector<ChartIndexEntry> entries;
-  int failed = 0;
+  std::vector<ChartJob> jobs;
   for (const palm::PdbRecord& record : database.database.records) {
     if ((record.attributes & palm::kRecordDeleted) != 0) continue;
-    ChartIndexEntry entry;
-    if (names) entry.watchList = names->Name(record.Category());
-    StockRecord stock;
-    std::string png;
-    if (!ReadStockRecord(record.data, stock)) {
-      entry.symbol = "record id " + std::to_string(record.uniqueId);
-      entry.problem = "the record is too short for a stock";
-    } else {
-      entry.symbol = stock.symbol;
-      entry.kindFlags = stock.kindFlags;
-      if (!stock.bars.empty()) entry.newest = stock.bars.back();
-      if (DrawRecord(stock, options, png, entry.problem)) {
-        entry.picture = platform::SymbolFileName(stock.symbol) + ".png";
-        if (ReplaceFile(folder + entry.picture, png, entry.problem)) {
-          out << "Drew " << Describe(stock, options.weekly) << " into " << folder << entry.picture
-              << "\n";
-        } else {
-          entry.picture.clear();
-        }
-      }
-    }
-    if (entry.picture.empty()) {
-      ++failed;
-      problems << "handheld: " << Display(entry.symbol) << " (" << kind << "): " << entry.problem
-               << "\n";
-    }
-    entries.push_back(std::move(entry));
+    ChartJob& job = jobs.emplace_back();
+    job.record = &record;
+    if (names) job.entry.watchList = names->Name(record.Category());
   }
+  int failed = 0;
+  RunChartJobs(jobs, options, folder, [&](const ChartJob& job) {
+    if (job.entry.picture.empty()) {
+      ++failed;
+      problems << "handheld: " << Display(job.entry.symbol) << " (" << kind
+               << "): " << job.entry.problem << "\n";
+    } else {
+      out << job.drawn << "\n";
+    }
+  });
+  std::vector<ChartIndexEntry> entries;
+  entries.reserve(jobs.size());
+  for (ChartJob& job : jobs) entries.push_back(std::move(job.entry));
   const std::string index = folder + kIndexFile;
   if (!ReplaceFile(index, ChartIndexPage(user, kind, options.width, options.height, entries),
                    error)) {

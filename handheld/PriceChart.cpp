@@ -11,6 +11,7 @@
 #include "handheld/ChartGeometry.h"
 #include "handheld/ChartPalette.h"
 #include "handheld/HandheldDate.h"
+#include "handheld/PngWriter.h"
 #include "platform/HandheldText.h"
 #include "stockdata/Indicators.h"
 
@@ -324,11 +325,6 @@ class ChartPainter {
   int tick_;
 };
 
-cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 const char* PriceName(const stockdata::PriceBar& bar) {
   if (bar.open == 0) return "open";
   if (bar.high == 0) return "high";
@@ -380,15 +376,13 @@ bool DrawPriceChart(const StockRecord& stock, const char* kind, int width, int h
   ChartPainter(cr.get(), stock, width, height).Paint(kind);
   cairo_surface_flush(surface.get());
   png.clear();
-  cairo_status_t status = cairo_status(cr.get());
-  if (status == CAIRO_STATUS_SUCCESS) {
-    status = cairo_surface_write_to_png_stream(surface.get(), AppendPng, &png);
-  }
+  const cairo_status_t status = cairo_status(cr.get());
   if (status != CAIRO_STATUS_SUCCESS) {
     error = std::string("cannot draw the picture: ") + cairo_status_to_string(status);
     return false;
   }
-  return true;
+  return EncodePng(cairo_image_surface_get_data(surface.get()), width, height,
+                   cairo_image_surface_get_stride(surface.get()), png, error);
 }
 
 void ReleaseChartResources() {
