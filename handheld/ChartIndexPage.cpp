@@ -50,8 +50,6 @@ std::string UrlOfFile(std::string_view name) {
   return platform::PercentEncoded(name, IsUnreserved);
 }
 
-std::string GroupedShares(uint32_t hundreds);
-
 std::string NewestBar(const ChartIndexEntry& entry) {
   if (!entry.newest) return "no bars";
   const stockdata::PriceBar& bar = *entry.newest;
@@ -60,13 +58,6 @@ std::string NewestBar(const ChartIndexEntry& entry) {
          FormatPrice(bar.open, unit) + ", high " + FormatPrice(bar.high, unit) + ", low " +
          FormatPrice(bar.low, unit) + ", close " + FormatPrice(bar.close, unit) + "<br>volume " +
          GroupedShares(bar.volume) + " shares";
-}
-
-// The handheld keeps volumes in hundreds of shares.
-std::string GroupedShares(uint32_t hundreds) {
-  std::string digits = std::to_string(static_cast<uint64_t>(hundreds) * 100);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
 }
 
 std::string NotesCell(const ChartIndexEntry& entry) {

@@ -464,6 +464,47 @@ TEST_F(HandheldChartTest, AllDrawsEveryStockBesideAnIndex) {
       << result.err;
 }
 
+// The charts are drawn side by side; what is said and listed keeps the records' order.
+TEST_F(HandheldChartTest, AllKeepsTheRecordsOrderWhileDrawingSideBySide) {
+  const PriceRanges ranges = {2000, 1000, 5000, 0, 1000};
+  const std::vector<stockdata::PriceBar> bars = ChosenBars();
+  std::vector<palm::PdbRecord> records;
+  std::string drawn;
+  std::string refused;
+  for (uint32_t i = 0; i < 40; ++i) {
+    const std::string symbol = "S" + std::to_string(i);
+    const bool empty = i % 7 == 3;  // a stock that cannot be drawn, now and then
+    records.push_back(Record(
+        0x100 + i, 0,
+        PriceRecord(symbol, 0x2000, ranges, empty ? std::vector<stockdata::PriceBar>{} : bars)));
+    if (empty) {
+      refused += "handheld: " + symbol + " (daily): the record holds no bars yet";
+    } else {
+      drawn += "Drew " + symbol + " (daily, 12 bars, newest 2024-03-12 close 18.20) into " +
+               PathOf("charts/") + symbol + ".png\n";
+    }
+  }
+  WriteDaily(records);
+  RunResult result = Handheld({"chart", "--all", "--out", PathOf("charts"), "--size", "300x200"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, drawn + "Wrote " + PathOf("charts/index.html") + " (40 stocks)\n");
+  std::string problems;
+  for (std::size_t at = 0, end;
+       (end = result.err.find(" (a HotSync brings them)\n", at)) != std::string::npos;
+       at = end + 25) {
+    problems += result.err.substr(at, end - at);
+  }
+  EXPECT_EQ(problems, refused) << result.err;
+  const std::string index = ReadFile("charts/index.html");
+  std::size_t previous = 0;
+  for (uint32_t i = 0; i < 40; ++i) {
+    const std::size_t at = index.find("<tr><td>S" + std::to_string(i) + "<br>");
+    ASSERT_NE(at, std::string::npos) << i;
+    EXPECT_GT(at, previous) << i;
+    previous = at;
+  }
+}
+
 TEST(ChartGeometryTest, PriceTicksAreRoundSteps) {
   struct Case {
     double low;
