@@ -359,26 +359,44 @@ class ChartPainter {
     Text(close, band.Right() + kLabelGap, tagTop + kLabelSize, kChartBackground);
   }
 
-  // A label under each month's first bar that has room, the year in January's place (and after
-  // the first month's name, so that every chart tells its year).
+  // A label right of each month's first line where it has room: the years (in January's place,
+  // and after the first label's month, so that every chart tells its year) before the months.
   void MonthLabels() {
-    const PixelRect& dates = bands_.dates;
-    const double baseline = dates.top + kLabelSize;
-    double free = dates.left;
-    bool yearShown = false;
+    struct Label {
+      double x;
+      double width;
+      std::string text;
+      bool year;
+    };
+    std::vector<Label> labels;
     for (std::size_t i = 1; i < slots_; ++i) {
       const uint16_t date = stock_.bars[i].date;
       if (stockdata::MonthOf(date) == stockdata::MonthOf(stock_.bars[i - 1].date)) continue;
       const unsigned month = stockdata::MonthOf(date);
       const std::string year = std::to_string(1904 + (date >> 9));
-      std::string label = month == 1 ? year : kMonthNames[(month - 1) % 12];
-      if (!yearShown && month != 1) label += " " + year;
+      std::string text = month == 1 ? year : kMonthNames[(month - 1) % 12];
+      if (labels.empty() && month != 1) text += " " + year;
       const double x = (Column(i - 1) + Column(i) + 1) / 2 + 2;
-      const double width = TextWidth(label);
-      if (x < free || x + width > dates.Right() + kLabelWidthRoom) continue;
-      Text(label, x, baseline, kChartText);
-      yearShown = true;
-      free = x + width + kLabelGap;
+      labels.push_back({x, TextWidth(text), text, labels.empty() || month == 1});
+    }
+    const PixelRect& dates = bands_.dates;
+    std::vector<const Label*> placed;
+    const auto fits = [&](const Label& label) {
+      if (label.x + label.width > dates.Right() + kLabelWidthRoom) return false;
+      for (const Label* other : placed) {
+        if (label.x < other->x + other->width + kLabelGap &&
+            other->x < label.x + label.width + kLabelGap) {
+          return false;
+        }
+      }
+      return true;
+    };
+    for (const bool years : {true, false}) {
+      for (const Label& label : labels) {
+        if (label.year != years || !fits(label)) continue;
+        placed.push_back(&label);
+        Text(label.text, label.x, dates.top + kLabelSize, kChartText);
+      }
     }
   }
 
