@@ -376,8 +376,8 @@ class ChartPainter {
       const std::string year = std::to_string(1904 + (date >> 9));
       std::string text = month == 1 ? year : kMonthNames[(month - 1) % 12];
       if (labels.empty() && month != 1) text += " " + year;
-      const double x = (Column(i - 1) + Column(i) + 1) / 2 + 2;
-      labels.push_back({x, TextWidth(text), text, labels.empty() || month == 1});
+      const int line = (Column(i - 1) + Column(i) + 1) / 2;  // where the month's grid line is
+      labels.push_back({line + 2.0, TextWidth(text), text, labels.empty() || month == 1});
     }
     const PixelRect& dates = bands_.dates;
     std::vector<const Label*> placed;
