@@ -522,8 +522,8 @@ std::vector<LegendSample> ChartLegend(const StockRecord& stock,
   if (lowest) legend.push_back({Kind::kPointUp, kChartLowestLow, "lowest low"});
   if (note) legend.push_back({Kind::kSquare, kChartNote, "note"});
   if (breakout) legend.push_back({Kind::kDiamond, kChartBreakout, "breakout"});
-  if (large) legend.push_back({Kind::kDiamond, kChartLargeDown, "down 1 %+, volume up"});
-  if (small) legend.push_back({Kind::kDiamond, kChartSmallDown, "down <1 %, volume up"});
+  if (large) legend.push_back({Kind::kDiamond, kChartLargeDown, "down ≥1 %, vol. up"});
+  if (small) legend.push_back({Kind::kDiamond, kChartSmallDown, "down <1 %, vol. up"});
   if (!stock.bars.empty()) {
     for (const ChartSplit& split : splits) {
       if (split.date > stock.bars.front().date && split.date <= stock.bars.back().date) {
