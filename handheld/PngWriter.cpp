@@ -12,9 +12,10 @@ namespace handheld {
 
 namespace {
 
-// zlib's level 3 without row filters: a chart's file is about half again as large as at the
-// defaults (level 6, each row's best filter), which spend most of a chart's time.
-constexpr int kCompressionLevel = 3;
+// zlib's fastest level, each row taken as its difference from the row above (a chart's rows
+// repeat their neighbours' background, grid and bands): the file is about half again as large as
+// at libpng's defaults (level 6, each row's best filter), which spend most of a chart's time.
+constexpr int kCompressionLevel = 1;
 
 struct Output {
   std::string* png;
@@ -43,7 +44,7 @@ bool WriteRows(png_structp writer, png_infop info, int width, int height, png_by
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(writer, kCompressionLevel);
-  png_set_filter(writer, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_filter(writer, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_rows(writer, info, rows);
   png_write_png(writer, info, PNG_TRANSFORM_IDENTITY, nullptr);
   return true;
