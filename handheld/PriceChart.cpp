@@ -486,8 +486,8 @@ std::string ChartProblem(const StockRecord& stock) {
            FormatPrice(stock.priceMax, stock.kindFlags) + ")";
   }
   if (stock.volumeMax <= stock.volumeMin) {
-    return "the volume range of the record has no height (from " + std::to_string(stock.volumeMin) +
-           " to " + std::to_string(stock.volumeMax) + " hundred shares)";
+    return "the volume range of the record has no height (from " + GroupedShares(stock.volumeMin) +
+           " to " + GroupedShares(stock.volumeMax) + " shares)";
   }
   return {};
 }
