@@ -24,9 +24,12 @@ ChartBands ChartLayout(int width, int height, std::size_t legendItems) {
   const int bandWidth = width - kLeftMargin - kLabelWidth;
   const int legendWidth = width - 2 * kLeftMargin;
   const int perRow = std::max(1, legendWidth / kLegendItemWidth);
-  const int legendRows = static_cast<int>((legendItems + perRow - 1) / perRow);
+  const int fixed = kTitleHeight + kDateHeight + 2 * kBandGap;
+  // The legend takes at most half of what the bands would have without it.
+  const int legendRows = std::min(static_cast<int>((legendItems + perRow - 1) / perRow),
+                                  (height - fixed) / 2 / kLegendItemHeight);
   const int legendHeight = legendRows * kLegendItemHeight;
-  const int available = height - kTitleHeight - kDateHeight - 2 * kBandGap - legendHeight;
+  const int available = height - fixed - legendHeight;
   const int priceHeight = available * 3 / 5;
   const int volumeHeight = available / 5;
   const int strengthHeight = available - priceHeight - volumeHeight;

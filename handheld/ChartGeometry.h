@@ -49,7 +49,8 @@ inline constexpr int kLegendSampleWidth = 14;
 // The bands of a picture of width x height pixels (each within the limits above) with a legend of
 // `legendItems` items: a title line across the top, then the price band (three fifths of the
 // height that is left), the volume band and the strength band (a fifth each), one above the other
-// with gaps, the month labels and the legend's rows. All three bands share their columns; the axis
+// with gaps, the month labels and the legend's rows (at most half of the height the bands would
+// have without them; items beyond are left out). All three bands share their columns; the axis
 // labels stand to their right, and each band's frame lies one pixel outside it. The price scale
 // leaves an eighth of the price band, at most 12 rows, above and below it.
 ChartBands ChartLayout(int width, int height, std::size_t legendItems);

@@ -426,6 +426,7 @@ class ChartPainter {
     for (std::size_t k = 0; k < legend_.size(); ++k) {
       const LegendSample& sample = legend_[k];
       const PixelRect item = LegendItem(bands_.legend, k);
+      if (item.Bottom() > bands_.legend.Bottom()) break;  // no room for more
       const int middle = item.top + item.height / 2;
       if (sample.kind == LegendSample::Kind::kLine) {
         FillPixels(cr_, item.left, middle - 1, kLegendSampleWidth - 2, 2, sample.colour);

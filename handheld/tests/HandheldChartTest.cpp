@@ -506,6 +506,16 @@ TEST_F(HandheldChartTest, AllKeepsTheRecordsOrderWhileDrawingSideBySide) {
   }
 }
 
+TEST(ChartGeometryTest, TheLegendLeavesTheBandsRoom) {
+  // Every marker and the most splits a split file gives, at the smallest size and a wide one.
+  for (const auto& [width, height] : {std::pair{240, 180}, std::pair{4096, 200}}) {
+    const ChartBands bands = handheld::ChartLayout(width, height, 5 + 6 + 20);
+    EXPECT_GE(bands.strength.height, 10) << width << "x" << height;
+    EXPECT_LE(bands.legend.Bottom(), height - 1) << width << "x" << height;
+    EXPECT_GE(bands.legend.height, 13) << width << "x" << height;
+  }
+}
+
 TEST(ChartGeometryTest, PriceTicksAreRoundSteps) {
   struct Case {
     double low;
