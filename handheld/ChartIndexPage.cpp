@@ -90,7 +90,7 @@ std::string Legend(const char* kind) {
          longPeriod + " averages of the close; the newest close in the dark tag on the axis; " +
          Swatch(kChartSplit, "&#9474;") +
          "a split. Markers: " + Swatch(kChartHighestHigh, "&#9660;") + "highest high and " +
-         Swatch(kChartLowestLow, "&#9650;") + "lowest low of 21 bars, " +
+         Swatch(kChartLowestLow, "&#9650;") + "lowest low of the 20 bars around, " +
          Swatch(kChartNote, "&#9632;") + "a note, " + Swatch(kChartBreakout, "&#9670;") +
          "breakout (up on volume from a fresh low), " + Swatch(kChartLargeDown, "&#9670;") +
          "down 1 % or more and " + Swatch(kChartSmallDown, "&#9670;") +
