@@ -2,8 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "handheld/ChartIndexPage.h"
@@ -16,6 +21,8 @@
 #include "platform/Path.h"
 #include "platform/SymbolFileName.h"
 #include "platform/WholeNumber.h"
+#include "stockdata/NotesRecord.h"
+#include "stockdata/Splits.h"
 
 namespace handheld {
 
@@ -32,13 +39,32 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, std::string&
   return false;
 }
 
+// The PC's split files lie in the price cache of the installation, "PellorTemp/" in the HotSync
+// folder, two levels above the handheld's ("Handhelds/<user>/").
+std::string CacheFolderOf(const std::string& handheldFolder) {
+  return platform::WithTrailingSeparator(handheldFolder) + "../../PellorTemp/";
+}
+
+// The splits that the PC knows of the stock; none when it has no split file.
+std::vector<ChartSplit> SplitsOf(const std::string& cacheFolder, const StockRecord& stock) {
+  stockdata::StockEntry entry(stock.symbol, stock.kindFlags, 0, 0);
+  stockdata::SplitRecord records[stockdata::kMaxSplits];
+  int count = stockdata::kMaxSplits;
+  stockdata::ReadSplits(cacheFolder, entry, records, count, {});
+  std::vector<ChartSplit> splits;
+  for (int i = 0; i < count; ++i) {
+    splits.push_back({records[i].date, records[i].first, records[i].second});
+  }
+  return splits;
+}
+
 // The record drawn, or why it cannot be.
-bool DrawRecord(const StockRecord& stock, const ChartOptions& options, std::string& png,
-                std::string& problem) {
+bool DrawRecord(const StockRecord& stock, const std::string& cacheFolder,
+                const ChartOptions& options, std::string& png, std::string& problem) {
   problem = ChartProblem(stock);
   if (!problem.empty()) return false;
-  return DrawPriceChart(stock, KindName(options.weekly), options.width, options.height, png,
-                        problem);
+  return DrawPriceChart(stock, SplitsOf(cacheFolder, stock), KindName(options.weekly),
+                        options.width, options.height, png, problem);
 }
 
 std::string Describe(const StockRecord& stock, bool weekly) {
@@ -68,7 +94,7 @@ bool ChartOne(const std::string& handheldFolder, const ChartOptions& options, st
   ReadStockRecord(database.database.records[index].data, stock);  // FindStock saw the header
   std::string png;
   std::string problem;
-  if (!DrawRecord(stock, options, png, problem)) {
+  if (!DrawRecord(stock, CacheFolderOf(handheldFolder), options, png, problem)) {
     error = Display(stock.symbol) + " (" + kind + "): " + problem;
     return false;
   }
@@ -90,6 +116,100 @@ bool MakeFolder(const std::string& folder, std::string& error) {
   return false;
 }
 
+// The valid notes of one stock, of one kind.
+struct StockNotes {
+  std::string symbol;
+  std::vector<std::pair<uint16_t, std::string>> notes;
+};
+
+// The notes of "notes", each record found by the daily record id that it carries; none when the
+// handheld has no notes.
+std::vector<StockNotes> NotesOfStocks(const std::string& handheldFolder,
+                                      const HandheldDatabase& daily, bool weekly) {
+  std::vector<StockNotes> found;
+  HandheldDatabase notes;
+  std::string error;
+  if (!daily.exists || !ReadDatabase(handheldFolder, kNotesDatabase, notes, error) ||
+      !notes.exists) {
+    return found;
+  }
+  for (const palm::PdbRecord& record : notes.database.records) {
+    if ((record.attributes & palm::kRecordDeleted) != 0) continue;
+    for (const palm::PdbRecord& stock : daily.database.records) {
+      if (stock.uniqueId != record.uniqueId || stock.data.size() < kStockHeaderSize) continue;
+      StockNotes& entry = found.emplace_back();
+      entry.symbol = std::string(RecordSymbol(stock.data));
+      for (const stockdata::StockNote& note : stockdata::ReadNotesRecord(record.data)) {
+        if (note.IsValid() && note.IsWeekly() == weekly) {
+          entry.notes.emplace_back(note.Date(), std::string(note.Text()));
+        }
+      }
+      break;
+    }
+  }
+  return found;
+}
+
+// One stock of `chart --all`: its record, and once drawn its index entry and its line of output.
+struct ChartJob {
+  const palm::PdbRecord* record = nullptr;
+  ChartIndexEntry entry;
+  std::string drawn;  // the "Drew ..." line, empty when there is no picture
+};
+
+// Draws the job's record into the folder; only the job is touched, so jobs run side by side.
+void RunChartJob(ChartJob& job, const ChartOptions& options, const std::string& cacheFolder,
+                 const std::string& folder) {
+  StockRecord stock;
+  std::string png;
+  ChartIndexEntry& entry = job.entry;
+  if (!ReadStockRecord(job.record->data, stock)) {
+    entry.symbol = "record id " + std::to_string(job.record->uniqueId);
+    entry.problem = "the record is too short for a stock";
+    return;
+  }
+  entry.symbol = stock.symbol;
+  entry.kindFlags = stock.kindFlags;
+  if (!stock.bars.empty()) entry.newest = stock.bars.back();
+  if (!DrawRecord(stock, cacheFolder, options, png, entry.problem)) return;
+  entry.picture = platform::SymbolFileName(stock.symbol) + ".png";
+  if (ReplaceFile(folder + entry.picture, png, entry.problem)) {
+    job.drawn = "Drew " + Describe(stock, options.weekly) + " into " + folder + entry.picture;
+  } else {
+    entry.picture.clear();
+  }
+}
+
+// Runs every job on a pool of threads (one a core), and hands each finished job to `report` in
+// the jobs' order, as soon as it and those before it are done.
+template <typename Report>
+void RunChartJobs(std::vector<ChartJob>& jobs, const ChartOptions& options,
+                  const std::string& cacheFolder, const std::string& folder, Report report) {
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::vector<char> done(jobs.size(), 0);
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < jobs.size(); i = next++) {
+      RunChartJob(jobs[i], options, cacheFolder, folder);
+      const std::lock_guard<std::mutex> lock(mutex);
+      done[i] = 1;
+      finished.notify_all();
+    }
+  };
+  const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+  std::vector<std::thread> pool;
+  for (std::size_t k = 0; k < std::min(cores, jobs.size()); ++k) pool.emplace_back(work);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      finished.wait(lock, [&] { return done[i] != 0; });
+    }
+    report(jobs[i]);
+  }
+  for (std::thread& thread : pool) thread.join();
+}
+
 bool ChartAll(const std::string& user, const std::string& handheldFolder,
               const ChartOptions& options, std::ostream& out, std::ostream& problems,
               std::string& error) {
@@ -104,37 +224,31 @@ bool ChartAll(const std::string& user, const std::string& handheldFolder,
   const std::optional<stockdata::WatchListBlock> names =
       daily.exists ? stockdata::WatchListBlock::Read(daily.database.appInfo) : std::nullopt;
 
-  std::vector<ChartIndexEntry> entries;
-  int failed = 0;
+  std::vector<ChartJob> jobs;
   for (const palm::PdbRecord& record : database.database.records) {
     if ((record.attributes & palm::kRecordDeleted) != 0) continue;
-    ChartIndexEntry entry;
-    if (names) entry.watchList = names->Name(record.Category());
-    StockRecord stock;
-    std::string png;
-    if (!ReadStockRecord(record.data, stock)) {
-      entry.symbol = "record id " + std::to_string(record.uniqueId);
-      entry.problem = "the record is too short for a stock";
-    } else {
-      entry.symbol = stock.symbol;
-      entry.kindFlags = stock.kindFlags;
-      if (!stock.bars.empty()) entry.newest = stock.bars.back();
-      if (DrawRecord(stock, options, png, entry.problem)) {
-        entry.picture = platform::SymbolFileName(stock.symbol) + ".png";
-        if (ReplaceFile(folder + entry.picture, png, entry.problem)) {
-          out << "Drew " << Describe(stock, options.weekly) << " into " << folder << entry.picture
-              << "\n";
-        } else {
-          entry.picture.clear();
-        }
-      }
-    }
-    if (entry.picture.empty()) {
+    ChartJob& job = jobs.emplace_back();
+    job.record = &record;
+    if (names) job.entry.watchList = names->Name(record.Category());
+  }
+  int failed = 0;
+  RunChartJobs(jobs, options, CacheFolderOf(handheldFolder), folder, [&](const ChartJob& job) {
+    if (job.entry.picture.empty()) {
       ++failed;
-      problems << "handheld: " << Display(entry.symbol) << " (" << kind << "): " << entry.problem
-               << "\n";
+      problems << "handheld: " << Display(job.entry.symbol) << " (" << kind
+               << "): " << job.entry.problem << "\n";
+    } else {
+      out << job.drawn << "\n";
     }
-    entries.push_back(std::move(entry));
+  });
+  const std::vector<StockNotes> notes = NotesOfStocks(handheldFolder, daily, options.weekly);
+  std::vector<ChartIndexEntry> entries;
+  entries.reserve(jobs.size());
+  for (ChartJob& job : jobs) {
+    for (const StockNotes& stock : notes) {
+      if (SameSymbol(stock.symbol, job.entry.symbol)) job.entry.notes = stock.notes;
+    }
+    entries.push_back(std::move(job.entry));
   }
   const std::string index = folder + kIndexFile;
   if (!ReplaceFile(index, ChartIndexPage(user, kind, options.width, options.height, entries),

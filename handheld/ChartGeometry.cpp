@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace handheld {
 
@@ -18,10 +19,17 @@ constexpr double kRowLimit = 1e6;
 
 }  // namespace
 
-ChartBands ChartLayout(int width, int height) {
+ChartBands ChartLayout(int width, int height, std::size_t legendItems) {
   const int left = kLeftMargin;
   const int bandWidth = width - kLeftMargin - kLabelWidth;
-  const int available = height - kTitleHeight - kDateHeight - 2 * kBandGap;
+  const int legendWidth = width - 2 * kLeftMargin;
+  const int perRow = std::max(1, legendWidth / kLegendItemWidth);
+  const int fixed = kTitleHeight + kDateHeight + 2 * kBandGap;
+  // The legend takes at most half of what the bands would have without it.
+  const int legendRows = std::min(static_cast<int>((legendItems + perRow - 1) / perRow),
+                                  (height - fixed) / 2 / kLegendItemHeight);
+  const int legendHeight = legendRows * kLegendItemHeight;
+  const int available = height - fixed - legendHeight;
   const int priceHeight = available * 3 / 5;
   const int volumeHeight = available / 5;
   const int strengthHeight = available - priceHeight - volumeHeight;
@@ -31,7 +39,46 @@ ChartBands ChartLayout(int width, int height) {
   bands.priceScale = {left, bands.price.top + room, bandWidth, priceHeight - 2 * room};
   bands.volume = {left, bands.price.Bottom() + 1 + kBandGap, bandWidth, volumeHeight};
   bands.strength = {left, bands.volume.Bottom() + 1 + kBandGap, bandWidth, strengthHeight};
+  bands.dates = {left, bands.strength.Bottom() + 2, bandWidth, kDateHeight - 2};
+  bands.legend = {left, bands.dates.Bottom() + 1, legendWidth, legendHeight};
   return bands;
+}
+
+PixelRect LegendItem(const PixelRect& legend, std::size_t item) {
+  const std::size_t perRow = static_cast<std::size_t>(std::max(1, legend.width / kLegendItemWidth));
+  return {legend.left + static_cast<int>(item % perRow) * kLegendItemWidth,
+          legend.top + static_cast<int>(item / perRow) * kLegendItemHeight, kLegendItemWidth,
+          kLegendItemHeight};
+}
+
+PriceSpan ChartPriceSpan(double priceMin, double priceMax,
+                         const std::vector<stockdata::PriceBar>& bars) {
+  PriceSpan span{priceMin, priceMax};
+  for (const stockdata::PriceBar& bar : bars) {
+    for (const uint16_t average : {bar.averageA, bar.averageB}) {
+      if (average == 0) continue;  // no average yet
+      span.low = std::min(span.low, static_cast<double>(average));
+      span.high = std::max(span.high, static_cast<double>(average));
+    }
+  }
+  return span;
+}
+
+std::vector<double> RoundTicks(double low, double high, int most) {
+  most = std::max(most, 2);
+  const double raw = (high - low) / (most - 1);
+  // Prices are whole units of their record: no step is smaller than one.
+  const double power = std::max(1.0, std::pow(10.0, std::floor(std::log10(raw))));
+  double step = power;
+  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+    step = factor * power;
+    if (std::floor(high / step) - std::ceil(low / step) + 1 <= most) break;
+  }
+  std::vector<double> ticks;
+  for (double k = std::ceil(low / step); k * step <= high + step * 1e-9; k += 1) {
+    ticks.push_back(k * step);
+  }
+  return ticks;
 }
 
 int SlotColumn(const PixelRect& band, std::size_t slot, std::size_t slots) {

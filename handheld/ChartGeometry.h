@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
+
+#include "stockdata/PriceBar.h"
 
 namespace handheld {
 
@@ -32,15 +35,42 @@ struct ChartBands {
   PixelRect priceScale;
   PixelRect volume;    // from volumeMax on its top row to volumeMin on its bottom row
   PixelRect strength;  // from 255 on its top row to 0 on its bottom row
+  PixelRect dates;     // the month labels under the strength band
+  PixelRect legend;    // the legend's rows at the foot of the picture, across its whole width
 };
 
-// The bands of a picture of width x height pixels (each within the limits above): a title line
-// across the top, then the price band (three fifths of the height that is left), the volume band
-// and the strength band (a fifth each), one above the other with gaps. All three share their
-// columns; the axis labels stand to their right and the dates under the strength band, and each
-// band's frame lies one pixel outside it. The price scale leaves an eighth of the price band, at
-// most 12 rows, above and below it.
-ChartBands ChartLayout(int width, int height);
+// The legend: one item a row-slot of kLegendItemWidth x kLegendItemHeight pixels, left to
+// right and then row by row; each begins with its sample (kLegendSampleWidth pixels wide, the
+// line's colour across the item's middle row or the marker's symbol) and its words after it.
+inline constexpr int kLegendItemWidth = 112;
+inline constexpr int kLegendItemHeight = 13;
+inline constexpr int kLegendSampleWidth = 14;
+
+// The bands of a picture of width x height pixels (each within the limits above) with a legend of
+// `legendItems` items: a title line across the top, then the price band (three fifths of the
+// height that is left), the volume band and the strength band (a fifth each), one above the other
+// with gaps, the month labels and the legend's rows (at most half of the height the bands would
+// have without them; items beyond are left out). All three bands share their columns; the axis
+// labels stand to their right, and each band's frame lies one pixel outside it. The price scale
+// leaves an eighth of the price band, at most 12 rows, above and below it.
+ChartBands ChartLayout(int width, int height, std::size_t legendItems);
+
+// Where item `item` of the legend stands.
+PixelRect LegendItem(const PixelRect& legend, std::size_t item);
+
+// The prices the price scale spans, in the record's unit: the header's range widened to take in
+// the averages of every bar, so that no line leaves the band.
+struct PriceSpan {
+  double low = 0;
+  double high = 0;
+};
+PriceSpan ChartPriceSpan(double priceMin, double priceMax,
+                         const std::vector<stockdata::PriceBar>& bars);
+
+// Round values for the axis between low and high (low < high), at most `most` of them (at least
+// 2): the multiples of the largest step of 1, 2 or 5 times a power of ten that gives so many,
+// from the first at or above low to the last at or below high. No step is below 1.
+std::vector<double> RoundTicks(double low, double high, int most);
 
 // The centre column of slot `slot` (0 the oldest) when `slots` slots share the band's width.
 int SlotColumn(const PixelRect& band, std::size_t slot, std::size_t slots);

@@ -1,7 +1,9 @@
 #include "handheld/ChartIndexPage.h"
 
+#include <cstdio>
 #include <string_view>
 
+#include "handheld/ChartPalette.h"
 #include "handheld/HandheldDate.h"
 #include "handheld/StockRecords.h"
 #include "platform/HandheldText.h"
@@ -55,7 +57,50 @@ std::string NewestBar(const ChartIndexEntry& entry) {
   return Html(HasDate(bar.date) ? stockdata::IsoTextOf(bar.date) : "no date") + "<br>open " +
          FormatPrice(bar.open, unit) + ", high " + FormatPrice(bar.high, unit) + ", low " +
          FormatPrice(bar.low, unit) + ", close " + FormatPrice(bar.close, unit) + "<br>volume " +
-         std::to_string(bar.volume) + " hundred shares";
+         GroupedShares(bar.volume) + " shares";
+}
+
+std::string NotesCell(const ChartIndexEntry& entry) {
+  std::string cell;
+  for (const auto& [date, text] : entry.notes) {
+    std::string shown = platform::Utf8FromHandheld(text);
+    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    std::string lines;
+    for (char c : Html(shown)) lines += c == '\n' ? std::string("<br>") : std::string(1, c);
+    cell +=
+        "<br>note " + Html(HasDate(date) ? stockdata::IsoTextOf(date) : "no date") + ": " + lines;
+  }
+  return cell;
+}
+
+std::string Swatch(ChartColour colour, const char* mark) {
+  char style[64];
+  std::snprintf(style, sizeof style, "color: #%02x%02x%02x", colour.red, colour.green, colour.blue);
+  return std::string("<span style=\"") + style + "\">" + mark + "</span> ";
+}
+
+std::string Legend(const char* kind) {
+  const bool weekly = std::string_view(kind) == "weekly";
+  const std::string unit = weekly ? "-week" : "-day";
+  const std::string shortPeriod = (weekly ? "10" : "50") + unit;
+  const std::string longPeriod = (weekly ? "40" : "200") + unit;
+  const char* line = "&#9644;";
+  return "<p>Upper pane: the bars (high to low, the open's tick left, the close's right), " +
+         Swatch(kChartAverageA, line) + shortPeriod + " and " + Swatch(kChartAverageB, line) +
+         longPeriod + " averages of the close; the newest close in the dark tag on the axis; " +
+         Swatch(kChartSplit, "&#9474;") +
+         "a split. Markers: " + Swatch(kChartHighestHigh, "&#9660;") + "highest high and " +
+         Swatch(kChartLowestLow, "&#9650;") + "lowest low of the 20 bars around, " +
+         Swatch(kChartNote, "&#9632;") + "a note, " + Swatch(kChartBreakout, "&#9670;") +
+         "breakout (up on volume from a fresh low), " + Swatch(kChartLargeDown, "&#9670;") +
+         "down 1 % or more and " + Swatch(kChartSmallDown, "&#9670;") +
+         "down less than 1 %, on rising volume.<br>Middle pane: volume in shares with its " +
+         Swatch(kChartVolumeAverage, line) + shortPeriod +
+         " average.<br>Lower pane, 0 at the bottom: " + Swatch(kChartStrengthA, line) +
+         "strength against the index ^GSPC, from the weakest of the chart (bottom) to the "
+         "strongest (top), and " +
+         Swatch(kChartStrengthB, line) +
+         "the ratio of up-day to down-day volume, with its scale on the axis.</p>\n";
 }
 
 }  // namespace
@@ -81,6 +126,7 @@ std::string ChartIndexPage(const std::string& user, const char* kind, int width,
       "<h1>" +
       title + "</h1>\n";
   if (entries.empty()) return page + "<p>The handheld holds no stocks.</p>\n</body>\n</html>\n";
+  page += Legend(kind);
   page += "<table>\n<tr><th>Stock</th><th>Newest bar</th><th>Chart</th></tr>\n";
   const std::string size =
       " width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"";
@@ -90,7 +136,7 @@ std::string ChartIndexPage(const std::string& user, const char* kind, int width,
     if (!entry.watchList.empty()) {
       page += "<br>watch list " + Html(platform::Utf8FromHandheld(entry.watchList));
     }
-    page += "</td><td>" + NewestBar(entry) + "</td><td>";
+    page += "</td><td>" + NewestBar(entry) + NotesCell(entry) + "</td><td>";
     if (entry.picture.empty()) {
       page += "not drawn: " + Html(entry.problem);
     } else {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stockdata/PriceBar.h"
@@ -18,9 +19,11 @@ struct ChartIndexEntry {
   std::string problem;    // why there is no picture
   std::optional<stockdata::PriceBar> newest;
   uint16_t kindFlags = 0;
+  std::vector<std::pair<uint16_t, std::string>> notes;  // date and handheld text, of this kind
 };
 
-// The page, UTF-8. `user` is already UTF-8 (it was typed); `kind` is "daily" or "weekly".
+// The page, UTF-8, with a legend of the pictures' lines and markers above the table. `user` is
+// already UTF-8 (it was typed); `kind` is "daily" or "weekly".
 std::string ChartIndexPage(const std::string& user, const char* kind, int width, int height,
                            const std::vector<ChartIndexEntry>& entries);
 

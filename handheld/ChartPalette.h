@@ -40,4 +40,8 @@ inline constexpr ChartColour kChartSmallDown = {240, 160, 0};
 inline constexpr ChartColour kChartBreakout = {0, 170, 170};
 inline constexpr ChartColour kChartNote = {40, 40, 255};
 
+// The newest close on the price axis (its text in the background's colour), and a split's line.
+inline constexpr ChartColour kChartLastClose = {0, 0, 0};
+inline constexpr ChartColour kChartSplit = {120, 60, 0};
+
 }  // namespace handheld

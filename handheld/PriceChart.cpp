@@ -11,6 +11,7 @@
 #include "handheld/ChartGeometry.h"
 #include "handheld/ChartPalette.h"
 #include "handheld/HandheldDate.h"
+#include "handheld/PngWriter.h"
 #include "platform/HandheldText.h"
 #include "stockdata/Indicators.h"
 
@@ -27,6 +28,10 @@ constexpr double kLabelSize = 11.0;
 constexpr double kTitleSize = 14.0;
 constexpr int kLabelGap = 6;
 constexpr int kMarkerGap = 2;  // between a bar's end and its first marker, and between markers
+constexpr double kLegendTextSize = 9.0;
+constexpr int kLabelWidthRoom = 60;  // how far a month label may reach into the axis labels
+constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 void SetColour(cairo_t* cr, ChartColour colour) {
   cairo_set_source_rgb(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
@@ -74,10 +79,15 @@ void DrawRuns(cairo_t* cr, const std::vector<std::vector<Point>>& runs, ChartCol
 
 class ChartPainter {
  public:
-  ChartPainter(cairo_t* cr, const StockRecord& stock, int width, int height)
+  ChartPainter(cairo_t* cr, const StockRecord& stock, const std::vector<ChartSplit>& splits,
+               int width, int height)
       : cr_(cr),
         stock_(stock),
-        bands_(ChartLayout(width, height)),
+        splits_(splits),
+        legend_(ChartLegend(stock, splits)),
+        width_(width),
+        bands_(ChartLayout(width, height, legend_.size())),
+        span_(ChartPriceSpan(stock.priceMin, stock.priceMax, stock.bars)),
         slots_(stock.bars.size()),
         tick_(TickLength(bands_.price, slots_)) {}
 
@@ -93,6 +103,7 @@ class ChartPainter {
     Inside(bands_.volume, [this] { VolumeBand(); });
     Inside(bands_.strength, [this] { StrengthBand(); });
     Labels(kind);
+    Legend();
   }
 
  private:
@@ -106,7 +117,7 @@ class ChartPainter {
 
   int Column(std::size_t slot) const { return SlotColumn(bands_.price, slot, slots_); }
   int PriceRow(double price) const {
-    return ValueRow(bands_.priceScale, price, stock_.priceMin, stock_.priceMax);
+    return ValueRow(bands_.priceScale, price, span_.low, span_.high);
   }
   int VolumeRow(double volume) const {
     return ValueRow(bands_.volume, volume, stock_.volumeMin, stock_.volumeMax);
@@ -130,9 +141,7 @@ class ChartPainter {
   }
 
   void Grid() {
-    for (int quarter = 1; quarter < 4; ++quarter) {
-      const double price =
-          stock_.priceMin + (static_cast<double>(stock_.priceMax) - stock_.priceMin) * quarter / 4;
+    for (const double price : PriceTicks()) {
       FillPixels(cr_, bands_.price.left, PriceRow(price), bands_.price.width, 1, kChartGrid);
     }
     const double volumeMiddle = (static_cast<double>(stock_.volumeMax) + stock_.volumeMin) / 2;
@@ -168,9 +177,33 @@ class ChartPainter {
     DrawRuns(cr_, Runs([](const stockdata::PriceBar& bar) { return bar.averageB; }, priceRow, true),
              kChartAverageB);
     for (std::size_t i = 0; i < slots_; ++i) Markers(i);
+    for (const ChartSplit& split : splits_) {
+      const int column = SplitColumn(split);
+      if (column < 0) continue;
+      // Dashed, so that the bars stay readable through it.
+      for (int row = bands_.price.top; row <= bands_.price.Bottom(); row += 4) {
+        FillPixels(cr_, column, row, 1, 2, kChartSplit);
+      }
+    }
   }
 
-  enum class Shape { kPointDown, kPointUp, kSquare, kDiamond };
+  // The column between the last bar before the split and the first on or after it, or -1 when
+  // the split falls outside the chart.
+  int SplitColumn(const ChartSplit& split) const {
+    if (slots_ < 2 || split.date <= stock_.bars.front().date ||
+        split.date > stock_.bars.back().date) {
+      return -1;
+    }
+    std::size_t i = 1;
+    while (i < slots_ && stock_.bars[i].date < split.date) ++i;
+    return (Column(i - 1) + Column(i) + 1) / 2;
+  }
+
+  std::vector<double> PriceTicks() const {
+    return RoundTicks(span_.low, span_.high, std::max(2, bands_.priceScale.height / 32));
+  }
+
+  using Shape = LegendSample::Kind;
 
   // A symbol of size x size pixels centred on the column, from row `top` down.
   void Symbol(int column, int top, int size, Shape shape, ChartColour colour) {
@@ -276,58 +309,150 @@ class ChartPainter {
     return text;
   }
 
-  void Labels(const char* kind) {
-    cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr_, kTitleSize);
+  void SetFont(double size, bool bold) {
+    cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr_, size);
+  }
+
+  // The title in the width of the picture: smaller type where it is narrow, and without the close
+  // (which the price axis shows) where even that is too wide.
+  void Title(const char* kind) {
     const stockdata::PriceBar& newest = stock_.bars.back();
-    const std::string title = platform::Utf8FromHandheld(stock_.symbol) + "   " + kind + "   " +
-                              stockdata::IsoTextOf(newest.date) + "   close " +
-                              FormatPrice(newest.close, stock_.kindFlags);
-    Text(title, bands_.price.left, kTitleSize + 4, kChartText);
-
-    cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr_, kLabelSize);
-    for (int quarter = 0; quarter <= 4; ++quarter) {
-      const auto price = static_cast<uint16_t>(
-          stock_.priceMin +
-          (static_cast<uint32_t>(stock_.priceMax) - stock_.priceMin) * quarter / 4);
-      RightLabel(bands_.price, PriceRow(price), FormatPrice(price, stock_.kindFlags), kChartText);
-    }
-    RightLabel(bands_.volume, bands_.volume.top, Shares(stock_.volumeMax), kChartText);
-    RightLabel(bands_.volume, bands_.volume.Bottom(), Shares(stock_.volumeMin), kChartText);
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "U/D %.2f", stock_.strengthScale / 1000.0);
-    RightLabel(bands_.strength, bands_.strength.top, ratio, kChartStrengthB);
-    RightLabel(bands_.strength, bands_.strength.Bottom(), "RS", kChartStrengthA);
-
-    const PixelRect& band = bands_.strength;
-    const double baseline = band.Bottom() + 2 + kLabelSize + 1;
-    const std::string first = stockdata::IsoTextOf(stock_.bars.front().date);
-    const std::string last = stockdata::IsoTextOf(newest.date);
-    Text(first, band.left, baseline, kChartText);
-    Text(last, band.Right() + 1 - TextWidth(last), baseline, kChartText);
-    if (slots_ > 2) {
-      const std::string middle = stockdata::IsoTextOf(stock_.bars[slots_ / 2].date);
-      const double width = TextWidth(middle);
-      const double x = Column(slots_ / 2) - width / 2;
-      if (x > band.left + TextWidth(first) + kLabelGap &&
-          x + width < band.Right() - TextWidth(last) - kLabelGap) {
-        Text(middle, x, baseline, kChartText);
+    const std::string head = platform::Utf8FromHandheld(stock_.symbol) + "  " + kind + "  " +
+                             stockdata::IsoTextOf(newest.date);
+    const std::string full = head + "  close " + FormatPrice(newest.close, stock_.kindFlags);
+    const double room = width_ - 2.0 * bands_.price.left;
+    for (const std::string* title : {&full, &head}) {
+      for (double size = kTitleSize; size >= 9; size -= 1) {
+        SetFont(size, true);
+        if (TextWidth(*title) <= room) {
+          Text(*title, bands_.price.left, kTitleSize + 4, kChartText);
+          return;
+        }
       }
+    }
+    SetFont(9, true);
+    Text(platform::Utf8FromHandheld(stock_.symbol), bands_.price.left, kTitleSize + 4, kChartText);
+  }
+
+  // The newest close in a dark tag on the price axis, the round prices beside it where they
+  // leave it room.
+  void PriceAxis() {
+    const PixelRect& band = bands_.price;
+    const int closeRow = PriceRow(stock_.bars.back().close);
+    for (const double price : PriceTicks()) {
+      const int row = PriceRow(price);
+      if (std::abs(row - closeRow) < kLabelSize + 2) continue;
+      RightLabel(band, row, FormatPrice(static_cast<uint16_t>(price), stock_.kindFlags),
+                 kChartText);
+    }
+    const std::string close = FormatPrice(stock_.bars.back().close, stock_.kindFlags);
+    const int tagTop =
+        std::clamp(closeRow - static_cast<int>(kLabelSize / 2) - 1, band.top, band.Bottom());
+    FillPixels(cr_, band.Right() + 2, tagTop,
+               static_cast<int>(TextWidth(close)) + 2 * kLabelGap - 2,
+               static_cast<int>(kLabelSize) + 3, kChartLastClose);
+    // The tag's point on the axis, at the close's own row.
+    FillPixels(cr_, band.Right() + 2, std::clamp(closeRow, tagTop, tagTop + 13), 1, 1,
+               kChartLastClose);
+    Text(close, band.Right() + kLabelGap, tagTop + kLabelSize, kChartBackground);
+  }
+
+  // A label right of each month's first line where it has room: the years (in January's place,
+  // and after the first label's month, so that every chart tells its year) before the months.
+  void MonthLabels() {
+    struct Label {
+      double x;
+      double width;
+      std::string text;
+      bool year;
+    };
+    std::vector<Label> labels;
+    for (std::size_t i = 1; i < slots_; ++i) {
+      const uint16_t date = stock_.bars[i].date;
+      if (stockdata::MonthOf(date) == stockdata::MonthOf(stock_.bars[i - 1].date)) continue;
+      const unsigned month = stockdata::MonthOf(date);
+      const std::string year = std::to_string(1904 + (date >> 9));
+      std::string text = month == 1 ? year : kMonthNames[(month - 1) % 12];
+      if (labels.empty() && month != 1) text += " " + year;
+      const int line = (Column(i - 1) + Column(i) + 1) / 2;  // where the month's grid line is
+      labels.push_back({line + 2.0, TextWidth(text), text, labels.empty() || month == 1});
+    }
+    const PixelRect& dates = bands_.dates;
+    std::vector<const Label*> placed;
+    const auto fits = [&](const Label& label) {
+      if (label.x + label.width > dates.Right() + kLabelWidthRoom) return false;
+      for (const Label* other : placed) {
+        if (label.x < other->x + other->width + kLabelGap &&
+            other->x < label.x + label.width + kLabelGap) {
+          return false;
+        }
+      }
+      return true;
+    };
+    for (const bool years : {true, false}) {
+      for (const Label& label : labels) {
+        if (label.year != years || !fits(label)) continue;
+        placed.push_back(&label);
+        Text(label.text, label.x, dates.top + kLabelSize, kChartText);
+      }
+    }
+  }
+
+  void Labels(const char* kind) {
+    Title(kind);
+    SetFont(kLabelSize, false);
+    PriceAxis();
+    RightLabel(bands_.volume, bands_.volume.top, Shares(stock_.volumeMax), kChartText);
+    const bool roomy = bands_.strength.height >= 3 * kLabelSize;  // for three labels a band
+    if (roomy) {
+      RightLabel(bands_.volume, bands_.volume.Bottom(), Shares(stock_.volumeMin), kChartText);
+    }
+    // The up/down ratio's scale: the record's highest ratio at the top.
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f", stock_.strengthScale / 1000.0);
+    RightLabel(bands_.strength, bands_.strength.top, ratio, kChartStrengthB);
+    if (roomy) {
+      std::snprintf(ratio, sizeof ratio, "%.2f", stock_.strengthScale / 2000.0);
+      RightLabel(bands_.strength, StrengthRow(kStrengthTop / 2), ratio, kChartStrengthB);
+      RightLabel(bands_.strength, bands_.strength.Bottom(), "0", kChartStrengthB);
+    }
+    MonthLabels();
+  }
+
+  void Legend() {
+    SetFont(kLegendTextSize, false);
+    for (std::size_t k = 0; k < legend_.size(); ++k) {
+      const LegendSample& sample = legend_[k];
+      const PixelRect item = LegendItem(bands_.legend, k);
+      if (item.Bottom() > bands_.legend.Bottom()) break;  // no room for more
+      const int middle = item.top + item.height / 2;
+      if (sample.kind == LegendSample::Kind::kLine) {
+        FillPixels(cr_, item.left, middle - 1, kLegendSampleWidth - 2, 2, sample.colour);
+      } else {
+        Symbol(item.left + kLegendSampleWidth / 2 - 1, middle - 3, 7, sample.kind, sample.colour);
+      }
+      // Words too long for the item in smaller type.
+      const double room = item.width - kLegendSampleWidth - 6;
+      double size = kLegendTextSize;
+      while (size > 6 && TextWidth(sample.words) > room) SetFont(size -= 0.5, false);
+      Text(sample.words, item.left + kLegendSampleWidth + 2, item.top + kLegendTextSize + 1,
+           kChartText);
+      SetFont(kLegendTextSize, false);
     }
   }
 
   cairo_t* cr_;
   const StockRecord& stock_;
+  const std::vector<ChartSplit>& splits_;
+  std::vector<LegendSample> legend_;
+  int width_;
   ChartBands bands_;
+  PriceSpan span_;
   std::size_t slots_;
   int tick_;
 };
-
-cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
 
 const char* PriceName(const stockdata::PriceBar& bar) {
   if (bar.open == 0) return "open";
@@ -362,14 +487,58 @@ std::string ChartProblem(const StockRecord& stock) {
            FormatPrice(stock.priceMax, stock.kindFlags) + ")";
   }
   if (stock.volumeMax <= stock.volumeMin) {
-    return "the volume range of the record has no height (from " + std::to_string(stock.volumeMin) +
-           " to " + std::to_string(stock.volumeMax) + " hundred shares)";
+    return "the volume range of the record has no height (from " + GroupedShares(stock.volumeMin) +
+           " to " + GroupedShares(stock.volumeMax) + " shares)";
   }
   return {};
 }
 
-bool DrawPriceChart(const StockRecord& stock, const char* kind, int width, int height,
-                    std::string& png, std::string& error) {
+std::vector<LegendSample> ChartLegend(const StockRecord& stock,
+                                      const std::vector<ChartSplit>& splits) {
+  const bool weekly = (stock.kindFlags & kWeeklyFlag) != 0;
+  const char* unit = weekly ? "-week" : "-day";
+  const std::string shortPeriod = weekly ? "10" : "50";
+  const std::string longPeriod = weekly ? "40" : "200";
+  using Kind = LegendSample::Kind;
+  std::vector<LegendSample> legend = {
+      {Kind::kLine, kChartAverageA, shortPeriod + unit + " average"},
+      {Kind::kLine, kChartAverageB, longPeriod + unit + " average"},
+      {Kind::kLine, kChartVolumeAverage, shortPeriod + unit + " avg volume"},
+      {Kind::kLine, kChartStrengthA, "RS vs ^GSPC"},
+      {Kind::kLine, kChartStrengthB, "up/down volume"},
+  };
+  bool highest = false, lowest = false, note = false, breakout = false, large = false,
+       small = false;
+  for (const stockdata::PriceBar& bar : stock.bars) {
+    const uint8_t m = bar.markers;
+    highest |= (m & stockdata::kMarkerHighestHigh) != 0;
+    lowest |= (m & stockdata::kMarkerLowestLow) != 0;
+    note |= (m & stockdata::kNotedBarMarker) != 0;
+    const uint8_t down = m & stockdata::kMarkerBreakout;
+    breakout |= down == stockdata::kMarkerBreakout;
+    large |= down == stockdata::kMarkerLargeDown;
+    small |= down == stockdata::kMarkerSmallDown;
+  }
+  if (highest) legend.push_back({Kind::kPointDown, kChartHighestHigh, "highest high"});
+  if (lowest) legend.push_back({Kind::kPointUp, kChartLowestLow, "lowest low"});
+  if (note) legend.push_back({Kind::kSquare, kChartNote, "note"});
+  if (breakout) legend.push_back({Kind::kDiamond, kChartBreakout, "breakout"});
+  if (large) legend.push_back({Kind::kDiamond, kChartLargeDown, "down ≥1 %, vol. up"});
+  if (small) legend.push_back({Kind::kDiamond, kChartSmallDown, "down <1 %, vol. up"});
+  if (!stock.bars.empty()) {
+    for (const ChartSplit& split : splits) {
+      if (split.date > stock.bars.front().date && split.date <= stock.bars.back().date) {
+        legend.push_back(
+            {Kind::kLine, kChartSplit,
+             "split " + std::to_string(split.first) + " : " + std::to_string(split.second)});
+      }
+    }
+  }
+  return legend;
+}
+
+bool DrawPriceChart(const StockRecord& stock, const std::vector<ChartSplit>& splits,
+                    const char* kind, int width, int height, std::string& png, std::string& error) {
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
                   &cairo_surface_destroy);
   Context cr(cairo_create(surface.get()), &cairo_destroy);
@@ -377,18 +546,16 @@ bool DrawPriceChart(const StockRecord& stock, const char* kind, int width, int h
     error = std::string("cannot make a picture: ") + cairo_status_to_string(cairo_status(cr.get()));
     return false;
   }
-  ChartPainter(cr.get(), stock, width, height).Paint(kind);
+  ChartPainter(cr.get(), stock, splits, width, height).Paint(kind);
   cairo_surface_flush(surface.get());
   png.clear();
-  cairo_status_t status = cairo_status(cr.get());
-  if (status == CAIRO_STATUS_SUCCESS) {
-    status = cairo_surface_write_to_png_stream(surface.get(), AppendPng, &png);
-  }
+  const cairo_status_t status = cairo_status(cr.get());
   if (status != CAIRO_STATUS_SUCCESS) {
     error = std::string("cannot draw the picture: ") + cairo_status_to_string(status);
     return false;
   }
-  return true;
+  return EncodePng(cairo_image_surface_get_data(surface.get()), width, height,
+                   cairo_image_surface_get_stride(surface.get()), png, error);
 }
 
 void ReleaseChartResources() {

@@ -27,6 +27,20 @@ std::string DateList(const uint16_t* dates, std::size_t count) {
   return text;
 }
 
+bool AnyValue(const int32_t* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (values[i] != kNoValue) return true;
+  }
+  return false;
+}
+
+bool AnyDate(const uint16_t* dates, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (HasDate(dates[i])) return true;
+  }
+  return false;
+}
+
 void JsonScaled(JsonWriter& json, int32_t value) {
   if (value == kNoValue) {
     json.Null();
@@ -57,9 +71,11 @@ void TextFundies(std::ostream& out, const LoadedDatabase& loaded, const DailyLoo
     const palm::PdbRecord& record = records[i];
     const char* how = nullptr;
     const std::optional<std::string> symbol = lookup.Symbol(record.uniqueId, i, true, how);
-    TextRecordLine(
-        out, symbol, "(no matching stock)", record, lookup,
-        how != nullptr && std::string_view(how) == "position" ? ", matched by position" : "");
+    // The conduit writes a stock's fundamentals at the place of its daily record.
+    TextRecordLine(out, symbol, "(no stock at its place in daily)", record, lookup,
+                   how != nullptr && std::string_view(how) == "position"
+                       ? ", the stock at its place in daily"
+                       : "");
     FundiesRecord f;
     if (!ParseFundiesRecord(record.data, f)) {
       out << "    " << record.data.size() << " bytes, too short for fundamentals\n";
@@ -68,13 +84,19 @@ void TextFundies(std::ostream& out, const LoadedDatabase& loaded, const DailyLoo
     out << "    company:           " << Display(f.companyName) << "\n";
     out << "    industry:          " << Display(f.industry) << "\n";
     out << "    loaded:            " << (f.loaded != 0 ? "yes" : "no") << "\n";
-    out << "    quarter ends:      " << DateList(f.quarterDates, 4) << "\n";
-    out << "    quarterly EPS:     " << ScaledList(f.quarterEps, 8, 2) << "\n";
-    out << "    quarterly sales:   " << ScaledList(f.quarterSales, 8, 2) << "\n";
-    out << "    year ends:         " << DateList(f.annualDates, 5) << "\n";
-    out << "    annual EPS:        " << ScaledList(f.annualEps, 5, 2) << "\n";
-    out << "    annual sales:      " << ScaledList(f.annualSales, 5, 2) << "\n";
-    out << "    annual margin %:   " << ScaledList(f.annualMargin, 5, 2) << "\n";
+    // Lists without a single value are left out. Sales are in millions, as the pages give them.
+    const auto list = [&](const char* label, const std::string& values, bool any) {
+      if (any) out << "    " << label << values << "\n";
+    };
+    list("quarter ends:      ", DateList(f.quarterDates, 4), AnyDate(f.quarterDates, 4));
+    list("quarterly EPS:     ", ScaledList(f.quarterEps, 8, 2), AnyValue(f.quarterEps, 8));
+    list("quarterly sales:   ", ScaledList(f.quarterSales, 8, 2) + " (millions)",
+         AnyValue(f.quarterSales, 8));
+    list("year ends:         ", DateList(f.annualDates, 5), AnyDate(f.annualDates, 5));
+    list("annual EPS:        ", ScaledList(f.annualEps, 5, 2), AnyValue(f.annualEps, 5));
+    list("annual sales:      ", ScaledList(f.annualSales, 5, 2) + " (millions)",
+         AnyValue(f.annualSales, 5));
+    list("annual margin %:   ", ScaledList(f.annualMargin, 5, 2), AnyValue(f.annualMargin, 5));
     out << "    return on equity:  " << FormatScaled(f.returnOnEquity, 2)
         << (f.returnOnEquity == kNoValue ? "" : "%") << "\n";
     out << "    debt to equity:    " << FormatScaled(f.debtToEquity, 4) << "\n";

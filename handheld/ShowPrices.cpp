@@ -1,6 +1,6 @@
 // `show` of "daily" and "weekly": each stock's record header and its bars, one bar a line, as
-// the handheld charts them. Prices are shown in the record's unit; volumes stay in hundreds of
-// shares, as stored.
+// the handheld charts them. Prices are shown in the record's unit; the bars' volumes stay in
+// hundreds of shares, as stored, and the ranges say them in shares.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,14 +25,34 @@ std::string BarLine(const char* date, const char* open, const char* high, const 
   return TrimmedLine(line);
 }
 
+// The up/down volume ratio that the strength byte's 255 stands for (the header keeps it x 1000).
+std::string TopRatio(uint16_t strengthScale) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f", strengthScale / 1000.0);
+  return text;
+}
+
 void TextBars(std::ostream& out, const StockRecord& stock, std::size_t lastBars) {
   const uint16_t unit = stock.kindFlags;
+  const bool weekly = (stock.kindFlags & kWeeklyFlag) != 0;
+  const std::string shortAverage = weekly ? "avg10" : "avg50";
+  const std::string longAverage = weekly ? "avg40" : "avg200";
+  const char* period = weekly ? "-week" : "-day";
   out << "    ranges:      price " << FormatPrice(stock.priceMin, unit) << " to "
-      << FormatPrice(stock.priceMax, unit) << ", volume " << stock.volumeMin << " to "
-      << stock.volumeMax << " hundreds, strength scale " << stock.strengthScale << "\n";
+      << FormatPrice(stock.priceMax, unit) << ", volume " << GroupedShares(stock.volumeMin)
+      << " to " << GroupedShares(stock.volumeMax) << " shares"
+      << ", up/down volume ratio up to " << TopRatio(stock.strengthScale) << "\n";
   if (stock.bars.empty()) return;
-  out << BarLine("date", "open", "high", "low", "close", "volume/100", "average/100", "avgA",
-                 "avgB", "strA", "strB", "markers");
+  const int shortBars = weekly ? 10 : 50;
+  out << "    columns:     " << shortAverage << ", " << longAverage << ": " << shortBars << "- and "
+      << (weekly ? 40 : 200) << period << " averages of the close; avgvol: " << shortBars << period
+      << " average volume\n"
+      << "                 RS: strength against ^GSPC, 0 the weakest of these bars, 255 the "
+         "strongest\n"
+      << "                 U/D: up/down volume ratio, 255 for " << TopRatio(stock.strengthScale)
+      << "\n";
+  out << BarLine("date", "open", "high", "low", "close", "volume/100", "avgvol/100",
+                 shortAverage.c_str(), longAverage.c_str(), "RS", "U/D", "markers");
   const std::size_t first =
       lastBars != 0 && lastBars < stock.bars.size() ? stock.bars.size() - lastBars : 0;
   if (first > 0) out << "      ... " << first << " older bars\n";
@@ -135,8 +155,8 @@ void TextPrices(std::ostream& out, const LoadedDatabase& loaded, const DailyLook
     out << "    record id:   " << record.uniqueId << "\n";
     out << "    watch list:  " << ListText(lookup, record.Category()) << "\n";
     out << "    date added:  " << DateOrNone(stock.dateAdded) << "\n";
-    out << "    settings:    " << stock.settingA << ", " << stock.settingB << ", " << stock.settingC
-        << ", " << stock.settingD << "\n";
+    out << "    app values:  " << stock.settingA << ", " << stock.settingB << ", " << stock.settingC
+        << ", " << stock.settingD << " (the handheld application's own, kept unchanged)\n";
     out << "    flags:       " << Hex(stock.kindFlags, 4) << " ("
         << ((stock.kindFlags & kWeeklyFlag) != 0 ? "weekly" : "daily") << ", prices in "
         << PriceUnitName(stock.kindFlags) << ")\n";

@@ -22,12 +22,28 @@ void TextWatchLists(std::ostream& out, const palm::PdbDatabase& daily) {
     }
     return;
   }
-  out << "  watch lists (name-change flags " << Hex(block->NameChangeFlags(), 4) << "):\n";
+  // Bit 0 of the name-change flags: the next HotSync takes the handheld's names for the PC's.
+  const unsigned flags = block->NameChangeFlags();
+  out << "  watch lists";
+  if ((flags & 1) != 0) out << " (renamed on the handheld: the next HotSync keeps these names)";
+  if ((flags & ~1U) != 0) out << " (name-change flags " << Hex(flags, 4) << ")";
+  int unnamed = 0;
+  std::string named;
   for (int i = 0; i < kWatchListCount; ++i) {
+    const std::string_view name = block->Name(i);
+    if (name.empty()) {
+      ++unnamed;
+      continue;
+    }
     char number[8];
     std::snprintf(number, sizeof number, "%6d", i);
-    const std::string_view name = block->Name(i);
-    out << number << (name.empty() ? "" : "  " + Display(name)) << "\n";
+    named += number + ("  " + Display(name)) + "\n";
+  }
+  if (named.empty()) {
+    out << ": none has a name\n";
+  } else {
+    out << ":\n" << named;
+    if (unnamed > 0) out << "        (" << Plural(unnamed, "other") << " without a name)\n";
   }
   out << "  proxy: ";
   if (block->ProxyHost().empty() && block->ProxyPort() == 0) {

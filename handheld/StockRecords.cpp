@@ -92,4 +92,14 @@ const char* PriceUnitName(uint16_t kindFlags) {
   }
 }
 
+std::string GroupedShares(uint32_t hundreds) {
+  const std::string digits = std::to_string(static_cast<uint64_t>(hundreds) * 100);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
 }  // namespace handheld

@@ -45,5 +45,7 @@ int PriceDecimals(uint16_t kindFlags);
 // A price in the unit that the record's flag word gives ("123.45", "1234.5", "12345").
 std::string FormatPrice(uint16_t price, uint16_t kindFlags);
 const char* PriceUnitName(uint16_t kindFlags);
+// A volume of the record (in hundreds of shares) in shares, its thousands grouped: "432,100".
+std::string GroupedShares(uint32_t hundreds);
 
 }  // namespace handheld

@@ -2,6 +2,7 @@
 // the chart's geometry says a tick, an average, a volume bar or a marker must be.
 #include <cairo.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,6 +34,17 @@ struct Picture {
     for (int row = top; row <= bottom; ++row) {
       for (int column = left; column <= right; ++column) {
         if (At(column, row) == colour) return true;
+      }
+    }
+    return false;
+  }
+  // Whether text is anywhere in the rectangle: a grey darker than the frame and the volume bars,
+  // as the edges of the letters blend the text's colour into the background.
+  bool HoldsText(int left, int top, int right, int bottom) const {
+    for (int row = top; row <= bottom; ++row) {
+      for (int column = left; column <= right; ++column) {
+        const ChartColour c = At(column, row);
+        if (c.red == c.green && c.green == c.blue && c.red < 140) return true;
       }
     }
     return false;
@@ -114,7 +126,8 @@ class HandheldChartTest : public HandheldTest {
     ASSERT_EQ(picture.height, kHeight);
   }
 
-  const ChartBands bands_ = handheld::ChartLayout(kWidth, kHeight);
+  // The bands of a chart whose legend has the five lines and no marker.
+  ChartBands bands_ = handheld::ChartLayout(kWidth, kHeight, 5);
 };
 
 TEST_F(HandheldChartTest, EachBarIsDrawnWhereTheGeometrySays) {
@@ -239,6 +252,7 @@ TEST_F(HandheldChartTest, MarkersAreSmallSymbolsAtTheirBars) {
   WriteDaily({Record(0x10, 1, PriceRecord("IBM", 0x2000, {2400, 1000, 5000, 0, 1000}, bars))});
   Picture picture;
   ASSERT_NO_FATAL_FAILURE(Draw({"IBM"}, picture));
+  bands_ = handheld::ChartLayout(kWidth, kHeight, 5 + std::size(cases));
   for (std::size_t i = 0; i < bars.size(); ++i) {
     const int column = handheld::SlotColumn(bands_.price, i, bars.size());
     for (const Case& marker : cases) {
@@ -318,7 +332,8 @@ TEST_F(HandheldChartTest, BadRecordsAreRefusedAndThePictureIsLeftAsItWas) {
       {{"ZERO"}, "ZERO (daily): bar 4 (2024-03-05) has a close price of 0"},
       {{"FLAT"}, "FLAT (daily): the price range of the record has no height (from 15.00 to 15.00)"},
       {{"LOW"}, "LOW (daily): the price range of the record has no height"},
-      {{"NOVOL"}, "NOVOL (daily): the volume range of the record has no height"},
+      {{"NOVOL"},
+       "NOVOL (daily): the volume range of the record has no height (from 0 to 0 shares)"},
       {{"GONE"}, "no stock GONE on the handheld"},
       {{"XYZ"}, "no stock XYZ on the handheld"},
       {{"DAY", "--weekly"}, "DAY has no weekly record on the handheld yet"},
@@ -392,6 +407,13 @@ TEST_F(HandheldChartTest, AllDrawsEveryStockBesideAnIndex) {
       Record(0x12, 0, PriceRecord("MSFT", 0x2000, ranges, {})),
       Record(0x13, kDeleted | kDirty, PriceRecord("OLD", 0x2000, ranges, bars)),
   });
+  palm::PdbDatabase notes = PellorDatabase("notes");
+  // A daily note and a weekly one in the record of the stock's daily id.
+  std::vector<uint8_t> ibmNotes = NoteBytes(1, Date(2024, 3, 12), "Breakout\non volume <3");
+  const std::vector<uint8_t> weeklyNote = NoteBytes(3, Date(2024, 3, 8), "a weekly note");
+  ibmNotes.insert(ibmNotes.end(), weeklyNote.begin(), weeklyNote.end());
+  notes.records = {Record(0x10, 0, ibmNotes)};
+  WriteDatabase(notes);
   RunResult result = Handheld({"chart", "--all", "--out", PathOf("charts"), "--size", "300x200"});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("handheld: MSFT (daily): the record holds no bars yet"),
@@ -411,7 +433,9 @@ TEST_F(HandheldChartTest, AllDrawsEveryStockBesideAnIndex) {
   for (const char* expected : {
            "<title>Daily charts of the handheld of Alice</title>",
            "<tr><td>IBM<br>watch list Tech</td><td>2024-03-12<br>open ",
-           ", close 12.34<br>volume 4321 hundred shares</td>",
+           ", close 12.34<br>volume 432,100 shares<br>note 2024-03-12: Breakout<br>on volume "
+           "&lt;3</td>",
+           "<p>Upper pane: the bars",
            "<img src=\"IBM.png\" width=\"300\" height=\"200\" alt=\"IBM daily chart\">",
            "<tr><td>A/B&lt;<br>watch list Main</td>",
            "<a href=\"A%252FB%253C.png\"><img src=\"A%252FB%253C.png\"",
@@ -422,6 +446,7 @@ TEST_F(HandheldChartTest, AllDrawsEveryStockBesideAnIndex) {
     EXPECT_NE(index.find(expected), std::string::npos) << expected << "\nin:\n" << index;
   }
   EXPECT_EQ(index.find("OLD"), std::string::npos);
+  EXPECT_EQ(index.find("a weekly note"), std::string::npos);
 
   // Once every stock can be drawn the command succeeds; the default folder is "charts".
   WriteDaily({Record(0x10, 1, PriceRecord("IBM", 0x2000, ranges, bars))});
@@ -438,6 +463,213 @@ TEST_F(HandheldChartTest, AllDrawsEveryStockBesideAnIndex) {
   EXPECT_NE(result.err.find("cannot make the folder " + PathOf("file/") + ": Not a directory"),
             std::string::npos)
       << result.err;
+}
+
+// The charts are drawn side by side; what is said and listed keeps the records' order.
+TEST_F(HandheldChartTest, AllKeepsTheRecordsOrderWhileDrawingSideBySide) {
+  const PriceRanges ranges = {2000, 1000, 5000, 0, 1000};
+  const std::vector<stockdata::PriceBar> bars = ChosenBars();
+  std::vector<palm::PdbRecord> records;
+  std::string drawn;
+  std::string refused;
+  for (uint32_t i = 0; i < 40; ++i) {
+    const std::string symbol = "S" + std::to_string(i);
+    const bool empty = i % 7 == 3;  // a stock that cannot be drawn, now and then
+    records.push_back(Record(
+        0x100 + i, 0,
+        PriceRecord(symbol, 0x2000, ranges, empty ? std::vector<stockdata::PriceBar>{} : bars)));
+    if (empty) {
+      refused += "handheld: " + symbol + " (daily): the record holds no bars yet";
+    } else {
+      drawn += "Drew " + symbol + " (daily, 12 bars, newest 2024-03-12 close 18.20) into " +
+               PathOf("charts/") + symbol + ".png\n";
+    }
+  }
+  WriteDaily(records);
+  RunResult result = Handheld({"chart", "--all", "--out", PathOf("charts"), "--size", "300x200"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, drawn + "Wrote " + PathOf("charts/index.html") + " (40 stocks)\n");
+  std::string problems;
+  for (std::size_t at = 0, end;
+       (end = result.err.find(" (a HotSync brings them)\n", at)) != std::string::npos;
+       at = end + 25) {
+    problems += result.err.substr(at, end - at);
+  }
+  EXPECT_EQ(problems, refused) << result.err;
+  const std::string index = ReadFile("charts/index.html");
+  std::size_t previous = 0;
+  for (uint32_t i = 0; i < 40; ++i) {
+    const std::size_t at = index.find("<tr><td>S" + std::to_string(i) + "<br>");
+    ASSERT_NE(at, std::string::npos) << i;
+    EXPECT_GT(at, previous) << i;
+    previous = at;
+  }
+}
+
+TEST(ChartGeometryTest, TheLegendLeavesTheBandsRoom) {
+  // Every marker and the most splits a split file gives, at the smallest size and a wide one.
+  for (const auto& [width, height] : {std::pair{240, 180}, std::pair{4096, 200}}) {
+    const ChartBands bands = handheld::ChartLayout(width, height, 5 + 6 + 20);
+    EXPECT_GE(bands.strength.height, 10) << width << "x" << height;
+    EXPECT_LE(bands.legend.Bottom(), height - 1) << width << "x" << height;
+    EXPECT_GE(bands.legend.height, 13) << width << "x" << height;
+  }
+}
+
+TEST(ChartGeometryTest, PriceTicksAreRoundSteps) {
+  struct Case {
+    double low;
+    double high;
+    int most;
+    std::vector<double> ticks;
+  };
+  const Case cases[] = {
+      // From the header's lowest low to its highest high, in the record's unit.
+      {1396, 4559, 8, {1500, 2000, 2500, 3000, 3500, 4000, 4500}},
+      {1000, 2000, 6, {1000, 1200, 1400, 1600, 1800, 2000}},
+      {2001, 2999, 3, {2500}},
+      {3377, 22149, 10, {4000, 6000, 8000, 10000, 12000, 14000, 16000, 18000, 20000, 22000}},
+      {3377, 22149, 5, {5000, 10000, 15000, 20000}},
+      {7, 9, 5, {7, 8, 9}},  // never a step below one unit
+      {0, 65535, 2, {0, 50000}},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(handheld::RoundTicks(test.low, test.high, test.most), test.ticks)
+        << test.low << " to " << test.high << ", at most " << test.most;
+  }
+}
+
+// Bars a week apart from the middle of October 2023 to the end of August 2024, in hundredths:
+// month boundaries that every chart must label, January among them.
+std::vector<stockdata::PriceBar> WeeksOfBars() {
+  std::vector<stockdata::PriceBar> bars;
+  const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};  // of 2024
+  int year = 2023, month = 10, day = 16;
+  for (int i = 0; i < 46; ++i) {
+    stockdata::PriceBar bar;
+    bar.date = Date(year, month, day);
+    bar.low = static_cast<uint16_t>(4000 + 37 * (i % 9));
+    bar.high = static_cast<uint16_t>(bar.low + 300);
+    bar.open = static_cast<uint16_t>(bar.low + 100);
+    bar.close = static_cast<uint16_t>(bar.low + 200);
+    bar.volume = 3000;
+    bar.strengthA = 100;
+    bar.strengthB = 100;
+    bars.push_back(bar);
+    day += 7;
+    const int length = month == 12 || month == 10 ? 31 : month == 11 ? 30 : days[month - 1];
+    if (day > length) {
+      day -= length;
+      if (++month == 13) month = 1, ++year;
+    }
+  }
+  return bars;
+}
+
+TEST_F(HandheldChartTest, TheAxesTheLegendAndTheTitleReadOnTheirOwn) {
+  std::vector<stockdata::PriceBar> bars = WeeksOfBars();
+  bars.back().close = 4150;
+  bars[30].averageB = 5200;  // above the header's range, so the scale must widen
+  const PriceRanges ranges = {4633, 4000, 5000, 0, 2500};
+  WriteDaily({Record(0x10, 1, PriceRecord("IBM", 0x2000, ranges, bars))});
+  constexpr int kWide = 1200;
+  std::vector<std::string> arguments = {
+      "chart",  "IBM",
+      "--out",  PathOf("wide.png"),
+      "--size", std::to_string(kWide) + "x" + std::to_string(kHeight)};
+  RunResult result = Handheld(arguments);
+  ASSERT_EQ(result.status, 0) << testsupport::Describe(result);
+  Picture picture;
+  ASSERT_TRUE(ReadPicture(PathOf("wide.png"), picture));
+  const ChartBands bands = handheld::ChartLayout(kWide, kHeight, 5);
+  const handheld::PriceSpan span = handheld::ChartPriceSpan(ranges.priceMin, ranges.priceMax, bars);
+  EXPECT_EQ(span.high, 5200);
+  const auto priceRow = [&](double price) {
+    return handheld::ValueRow(bands.priceScale, price, span.low, span.high);
+  };
+  const PixelRect& price = bands.price;
+  const auto column = [&](std::size_t slot) {
+    return handheld::SlotColumn(price, slot, bars.size());
+  };
+
+  // The long average inside the band where it leaves the header's range.
+  EXPECT_COLOUR(picture, column(30), priceRow(5200), handheld::kChartAverageB);
+  // A grid line and a label at each round price, but where the newest close's tag stands.
+  const int closeRow = priceRow(4150);
+  const std::vector<double> ticks = handheld::RoundTicks(span.low, span.high, 5);
+  ASSERT_GE(ticks.size(), 3U);
+  for (const double tick : ticks) {
+    SCOPED_TRACE("price " + std::to_string(tick));
+    const int row = priceRow(tick);
+    EXPECT_COLOUR(picture, price.left, row, handheld::kChartGrid);
+    if (std::abs(row - closeRow) < 13) continue;
+    EXPECT_TRUE(picture.HoldsText(price.Right() + 6, row - 5, price.Right() + 40, row + 5));
+  }
+  EXPECT_COLOUR(picture, price.Right() + 2, closeRow, handheld::kChartLastClose);
+  EXPECT_COLOUR(picture, price.Right() + 3, closeRow, handheld::kChartLastClose);
+
+  // A label at every month's first bar: ten boundaries, each with words right of its line.
+  int months = 0;
+  for (std::size_t i = 1; i < bars.size(); ++i) {
+    if (stockdata::MonthOf(bars[i].date) == stockdata::MonthOf(bars[i - 1].date)) continue;
+    ++months;
+    const int line = (column(i - 1) + column(i) + 1) / 2;
+    EXPECT_TRUE(picture.HoldsText(line + 1, bands.dates.top, line + 12, bands.dates.Bottom()))
+        << "month " << stockdata::MonthOf(bars[i].date);
+  }
+  EXPECT_EQ(months, 10);
+
+  // The legend: each item's sample in its colour, its words after it.
+  const ChartColour lines[] = {handheld::kChartAverageA, handheld::kChartAverageB,
+                               handheld::kChartVolumeAverage, handheld::kChartStrengthA,
+                               handheld::kChartStrengthB};
+  for (std::size_t k = 0; k < std::size(lines); ++k) {
+    const PixelRect item = handheld::LegendItem(bands.legend, k);
+    EXPECT_COLOUR(picture, item.left + 4, item.top + item.height / 2, lines[k]) << "item " << k;
+    EXPECT_TRUE(picture.HoldsText(item.left + handheld::kLegendSampleWidth, item.top,
+                                  item.Right() - 30, item.Bottom()))
+        << "item " << k;
+  }
+  EXPECT_FALSE(picture.Holds(0, handheld::LegendItem(bands.legend, 5).top, kWide - 1, kHeight - 1,
+                             handheld::kChartHighestHigh));
+
+  // At the smallest size the title stays inside the picture.
+  arguments[5] = "240x180";
+  ASSERT_EQ(Handheld(arguments).status, 0);
+  ASSERT_TRUE(ReadPicture(PathOf("wide.png"), picture));
+  EXPECT_TRUE(picture.HoldsText(8, 0, 60, 24));
+  for (int row = 0; row < 24; ++row) {
+    for (int x = 234; x < 240; ++x) {
+      EXPECT_COLOUR(picture, x, row, handheld::kChartBackground);
+    }
+  }
+}
+
+TEST_F(HandheldChartTest, ASplitInsideTheWindowIsMarked) {
+  const std::vector<stockdata::PriceBar> bars = ChosenBars();  // 2024-03-01 to 2024-03-12
+  WriteDaily({Record(0x10, 1, PriceRecord("IBM", 0x2000, {2000, 1000, 5000, 0, 1000}, bars)),
+              Record(0x11, 1, PriceRecord("MSFT", 0x2000, {2000, 1000, 5000, 0, 1000}, bars))});
+  ASSERT_EQ(::mkdir(PathOf("H/PellorTemp").c_str(), 0755), 0);
+  WriteFile("H/PellorTemp/_IBMs.txt", "2024-03-07,2,1\n2023-01-05,3,2\n");
+  WriteFile("H/PellorTemp/_MSFTs.txt", "2024-03-01,2,1\n2024-04-01,2,1\n");  // both outside
+  Picture picture;
+  ASSERT_NO_FATAL_FAILURE(Draw({"IBM"}, picture));
+  const ChartBands bands = handheld::ChartLayout(kWidth, kHeight, 6);
+  // Between the bars of 03-06 and 03-07, dashed over the price band, and named in the legend.
+  const int line = (handheld::SlotColumn(bands.price, 5, bars.size()) +
+                    handheld::SlotColumn(bands.price, 6, bars.size()) + 1) /
+                   2;
+  EXPECT_TRUE(
+      picture.Holds(line, bands.price.top, line, bands.price.top + 4, handheld::kChartSplit));
+  const PixelRect item = handheld::LegendItem(bands.legend, 5);
+  EXPECT_COLOUR(picture, item.left + 4, item.top + item.height / 2, handheld::kChartSplit);
+  int columns = 0;
+  for (int x = 0; x < kWidth; ++x)
+    columns += picture.At(x, bands.price.top) == handheld::kChartSplit;
+  EXPECT_EQ(columns, 1);
+
+  ASSERT_NO_FATAL_FAILURE(Draw({"MSFT"}, picture));
+  EXPECT_FALSE(picture.Holds(0, 0, kWidth - 1, kHeight - 1, handheld::kChartSplit));
 }
 
 }  // namespace

@@ -64,13 +64,19 @@ TEST_F(HandheldShowBarsTest, TextShowsTheRangesAndABarALine) {
       "    record id:   16\n"
       "    watch list:  0\n"
       "    date added:  no date\n"
-      "    settings:    0, 0, 0, 0\n"
+      "    app values:  0, 0, 0, 0 (the handheld application's own, kept unchanged)\n"
       "    flags:       0x2000 (daily, prices in hundredths)\n"
       "    bars:        3, newest 2024-03-05 close 125.99\n"
       "    first bar:   2024-03-01 close 123.45\n"
-      "    ranges:      price 118.00 to 126.00, volume 0 to 95000 hundreds, strength scale 2350\n"
-      "      date           open     high      low    close   volume/100  average/100     avgA"
-      "     avgB  strA  strB  markers\n"
+      "    ranges:      price 118.00 to 126.00, volume 0 to 9,500,000 shares, up/down volume ratio "
+      "up to 2.35\n"
+      "    columns:     avg50, avg200: 50- and 200-day averages of the close; avgvol: 50-day "
+      "average volume\n"
+      "                 RS: strength against ^GSPC, 0 the weakest of these bars, 255 the "
+      "strongest\n"
+      "                 U/D: up/down volume ratio, 255 for 2.35\n"
+      "      date           open     high      low    close   volume/100   avgvol/100    avg50"
+      "   avg200    RS   U/D  markers\n"
       "      2024-03-01   120.00   125.00   119.00   123.45        41000        38000   121.00"
       "   110.00    17   255  0x00\n"
       "      2024-03-04   123.45   124.00   118.00   118.50        52000            0     0.00"
@@ -92,7 +98,7 @@ TEST_F(HandheldShowBarsTest, TextShowsTheRangesAndABarALine) {
 
 TEST_F(HandheldShowBarsTest, LastKeepsOnlyTheNewestBarsOfEachStock) {
   const std::string shown = Shown({"show", "daily", "--last", "1"});
-  EXPECT_NE(shown.find("     avgB  strA  strB  markers\n"
+  EXPECT_NE(shown.find("   avg200    RS   U/D  markers\n"
                        "      ... 2 older bars\n"
                        "      2024-03-05   118.50"),
             std::string::npos)
