@@ -30,8 +30,11 @@ std::atomic<std::int32_t> WinsockUsers{0};
 // The deadline of the ThreadRequestDeadline alive on this thread, if any.
 thread_local std::unique_ptr<platform::Deadline> threadDeadline;
 
-constexpr std::size_t kReadBufferSize = 8192;
-constexpr std::size_t kFirstBlockSize = 2 * kReadBufferSize;
+// Each read asks for at least this much (or what an announced end still lacks): a large answer
+// comes in few system calls.
+constexpr std::size_t kLeastRead = 64 * 1024;
+// A streamed body passes through a buffer of this size, read after read.
+constexpr std::size_t kStreamBufferSize = 256 * 1024;
 // Content-Length values are held to this, far beyond any cap, so that the sums cannot overflow.
 constexpr std::uint64_t kLargestLength = std::uint64_t{1} << 40;
 
@@ -204,7 +207,11 @@ bool HttpClient::SendText(const char* text) {
   return false;
 }
 
-void HttpClient::Get(const char* url) {
+void HttpClient::Get(const char* url) { Request(url, nullptr); }
+
+void HttpClient::Stream(const char* url, HttpAnswerSink& sink) { Request(url, &sink); }
+
+void HttpClient::Request(const char* url, HttpAnswerSink* sink) {
   Release();
   errorKind = 0;
   errorCode = 0;
@@ -251,7 +258,7 @@ void HttpClient::Get(const char* url) {
                                           : platform::Deadline::Never();
   if (!Connect()) return;
   if (!SendRequest(host.c_str())) return;
-  Receive(deadline, limitMs);
+  Receive(deadline, limitMs, sink);
 }
 
 bool HttpClient::Connect() {
@@ -277,6 +284,9 @@ bool HttpClient::Connect() {
     return fail("Unable to set send timeout.");
   }
   if (!platform::BindTo(socketHandle, localAddress)) return fail("Unable to bind socket.");
+  // The request goes in one write, so nothing waits on its acknowledgement; should the option
+  // be refused, the request only goes out a little later.
+  platform::SetNoDelay(socketHandle);
 
   in_addr address{};
   int lookupCode = 0;
@@ -308,13 +318,18 @@ bool HttpClient::Connect() {
 }
 
 bool HttpClient::SendRequest(const char* host) {
-  const std::string target = EscapeControlBytes(requestTarget.view());
-  const std::string hostText = EscapeControlBytes(host);
-  return SendText("GET ") && SendText(target.c_str()) && SendText(" HTTP/1.0\r\n") &&
-         SendText(kAccept) && SendText("Accept-Language: en\r\n") &&
-         SendText("Cache-Control: no-cache\r\n") && SendText("Proxy-Connection: Keep-Alive\r\n") &&
-         SendText(kUserAgent) && SendText("Host: ") && SendText(hostText.c_str()) &&
-         SendText("\r\n") && SendText("\r\n");
+  // The whole request in one send: a peer reads it in one piece, and no part of it waits for
+  // the acknowledgement of another.
+  std::string request = "GET ";
+  request += EscapeControlBytes(requestTarget.view());
+  request += " HTTP/1.0\r\n";
+  request += kAccept;
+  request += "Accept-Language: en\r\nCache-Control: no-cache\r\nProxy-Connection: Keep-Alive\r\n";
+  request += kUserAgent;
+  request += "Host: ";
+  request += EscapeControlBytes(host);
+  request += "\r\n\r\n";
+  return SendText(request.c_str());
 }
 
 ThreadRequestDeadline::ThreadRequestDeadline(const platform::Deadline& deadline) {
@@ -323,22 +338,49 @@ ThreadRequestDeadline::ThreadRequestDeadline(const platform::Deadline& deadline)
 
 ThreadRequestDeadline::~ThreadRequestDeadline() { threadDeadline.reset(); }
 
-void HttpClient::Receive(const platform::Deadline& deadline, std::uint32_t limitMs) {
+void HttpClient::Receive(const platform::Deadline& deadline, std::uint32_t limitMs,
+                         HttpAnswerSink* sink) {
+  // Get: the answer as kept. Stream: the head until it has ended, then each read in turn.
   char* block = nullptr;
   std::size_t capacity = 0;
-  std::size_t total = 0;
+  std::size_t held = 0;   // bytes in the block
+  std::size_t total = 0;  // bytes of the answer read so far
   HeaderScan scan;
   bool headersRead = false;
+  bool passedOn = false;                // Stream: the head has gone to the sink
   std::optional<std::size_t> expected;  // the whole answer's size, once its headers give one
   int receiveError = 0;
   platform::FixedText<256> ownFailure;  // what the client itself finds wrong: a limit, a short body
   HttpTrouble ownTrouble = HttpTrouble::kNone;
+  // What may be held before it is passed on: the whole answer for Get, the head for Stream.
+  const std::size_t largest = sink == nullptr ? maxResponseBytes : maxHeadBytes;
   const auto tooLarge = [&] {
-    ownFailure.Format("Error receiving data from Internet: the answer is larger than %u bytes.",
-                      static_cast<unsigned>(maxResponseBytes));
+    if (sink == nullptr) {
+      ownFailure.Format("Error receiving data from Internet: the answer is larger than %u bytes.",
+                        static_cast<unsigned>(maxResponseBytes));
+    } else {
+      ownFailure.Format(
+          "Error receiving data from Internet: the answer's headers are larger than %u bytes.",
+          static_cast<unsigned>(maxHeadBytes));
+    }
     ownTrouble = HttpTrouble::kTooLarge;
   };
+  const auto stopped = [&] {
+    ownFailure.Assign("Error passing on data from Internet.");
+    ownTrouble = HttpTrouble::kLocal;
+  };
+  // The head (empty for an answer without a status line) and the body that came with it.
+  const auto passOn = [&](std::size_t headEnd) {
+    passedOn = true;
+    if (!sink->OnHead(std::string_view(block, headEnd)) ||
+        (held > headEnd && !sink->OnBody(std::string_view(block + headEnd, held - headEnd)))) {
+      stopped();
+      return false;
+    }
+    return true;
+  };
   blockGrowths = 0;
+  reads = 0;
 
   for (;;) {
     if (expected && total >= *expected) break;
@@ -358,12 +400,20 @@ void HttpClient::Receive(const platform::Deadline& deadline, std::uint32_t limit
       }
     }
 
-    std::size_t wanted = kReadBufferSize - 1;
-    if (expected) wanted = std::min(wanted, *expected - total);
-    if (total + wanted + 1 > capacity) {
-      // Doubling keeps the copying linear in the size of the answer.
-      const std::size_t grown = std::max({capacity * 2, kFirstBlockSize, total + wanted + 1});
-      char* larger = static_cast<char*>(std::realloc(block, grown));
+    // The room the next read needs, the terminating NUL included.
+    std::size_t needed = 0;
+    if (passedOn) {
+      held = 0;
+      needed = kStreamBufferSize + 1;
+    } else if (expected) {
+      needed = *expected + 1;  // the announced size at once: no enlargement after this one
+    } else if (capacity < held + kLeastRead + 1) {
+      // Doubling keeps the copying linear in the size of the answer; past the limit nothing is
+      // kept, so the block never grows beyond one byte over it.
+      needed = std::min(std::max(capacity * 2, held + kLeastRead + 1), largest + 2);
+    }
+    if (needed > capacity) {
+      char* larger = static_cast<char*>(std::realloc(block, needed));
       if (larger == nullptr) {
         const int code = errno;
         std::free(block);
@@ -372,44 +422,59 @@ void HttpClient::Receive(const platform::Deadline& deadline, std::uint32_t limit
         return;
       }
       block = larger;
-      capacity = grown;
+      capacity = needed;
       ++blockGrowths;
     }
+    std::size_t wanted = capacity - held - 1;
+    if (!passedOn) wanted = std::min(wanted, largest + 1 - held);  // one byte over says enough
+    if (expected) wanted = std::min(wanted, *expected - total);
 
-    const ssize_t received = platform::ReceiveSome(socketHandle, block + total, wanted);
+    const ssize_t received = platform::ReceiveSome(socketHandle, block + held, wanted);
+    ++reads;
     if (received <= 0) {
       if (received < 0) receiveError = errno;
       break;
     }
-    total += static_cast<std::size_t>(received);
-    block[total] = '\0';
-    if (total > maxResponseBytes) {
-      total = maxResponseBytes;  // the partial answer that OnError sees still fits its length
-      block[total] = '\0';
+    const auto count = static_cast<std::size_t>(received);
+    total += count;
+    if (passedOn) {
+      if (!sink->OnBody(std::string_view(block, count))) {
+        stopped();
+        break;
+      }
+      continue;
+    }
+    held += count;
+    block[held] = '\0';
+    if (held > largest) {
+      held = total = largest;  // the partial answer that OnError sees still fits its length
+      block[held] = '\0';
       tooLarge();
       break;
     }
     if (headersRead) continue;
-    const std::string_view text(block, total);
-    if (total >= kHttpStatusLineStart.size() && !text.starts_with(kHttpStatusLineStart)) {
+    const std::string_view text(block, held);
+    if (held >= kHttpStatusLineStart.size() && !text.starts_with(kHttpStatusLineStart)) {
       headersRead = true;  // no status line, so nothing says where the answer ends
+      if (sink != nullptr && !passOn(0)) break;
       continue;
     }
     const std::size_t headerEnd = FindHeaderEnd(text, scan);
     if (headerEnd == std::string_view::npos) continue;
     headersRead = true;
-    const std::optional<std::uint64_t> body = AnnouncedBodyLength(text.substr(0, headerEnd));
-    if (!body) continue;
-    if (*body > maxResponseBytes - headerEnd) {
-      tooLarge();  // said at once, without taking the body in
-      break;
+    if (const std::optional<std::uint64_t> body = AnnouncedBodyLength(text.substr(0, headerEnd))) {
+      if (sink == nullptr && *body > maxResponseBytes - headerEnd) {
+        tooLarge();  // said at once, without taking the body in
+        break;
+      }
+      expected = headerEnd + static_cast<std::size_t>(*body);
+      if (total > *expected) {
+        // What follows the announced end is not part of this answer.
+        held = total = *expected;
+        block[held] = '\0';
+      }
     }
-    expected = headerEnd + static_cast<std::size_t>(*body);
-    if (total > *expected) {
-      // What follows the announced end is not part of this answer.
-      total = *expected;
-      block[total] = '\0';
-    }
+    if (sink != nullptr && !passOn(headerEnd)) break;
   }
   CloseSocket();
   if (ownFailure.empty() && receiveError == 0 && expected && total < *expected) {
@@ -422,24 +487,29 @@ void HttpClient::Receive(const platform::Deadline& deadline, std::uint32_t limit
   // An answer that began as HTTP (or never began) but closed before its headers ended is no
   // answer: an empty or cut header block would read as a complete answer without a body.
   const bool statusLineBegun =
-      kHttpStatusLineStart.substr(0, std::min(total, kHttpStatusLineStart.size())) ==
-      std::string_view(block != nullptr ? block : "", std::min(total, kHttpStatusLineStart.size()));
-  if (ownFailure.empty() && receiveError == 0 && !headersRead && statusLineBegun) {
-    ownFailure.Assign(total == 0 ? "Error receiving data from Internet: the connection closed "
-                                   "without an answer."
-                                 : "Error receiving data from Internet: the connection closed "
-                                   "before the end of the answer's headers.");
-    ownTrouble = HttpTrouble::kCut;
+      kHttpStatusLineStart.substr(0, std::min(held, kHttpStatusLineStart.size())) ==
+      std::string_view(block != nullptr ? block : "", std::min(held, kHttpStatusLineStart.size()));
+  if (ownFailure.empty() && receiveError == 0 && !headersRead) {
+    if (statusLineBegun) {
+      ownFailure.Assign(total == 0 ? "Error receiving data from Internet: the connection closed "
+                                     "without an answer."
+                                   : "Error receiving data from Internet: the connection closed "
+                                     "before the end of the answer's headers.");
+      ownTrouble = HttpTrouble::kCut;
+    } else if (sink != nullptr) {
+      passOn(0);  // a few bytes, and no status line: all body
+    }
   }
-  if (total == 0) {
+  if (sink != nullptr || held == 0) {
     std::free(block);
     block = nullptr;
-  } else if (capacity > total + 1) {
+    held = 0;
+  } else if (capacity > held + 1) {
     // The spare room goes back: the response may be kept for a while.
-    if (char* fitted = static_cast<char*>(std::realloc(block, total + 1))) block = fitted;
+    if (char* fitted = static_cast<char*>(std::realloc(block, held + 1))) block = fitted;
   }
   data = block;
-  length = static_cast<std::uint32_t>(total);  // the cap keeps it within 32 bits
+  length = static_cast<std::uint32_t>(held);  // the cap keeps it within 32 bits
   if (!ownFailure.empty()) {
     ReportError(kHttpErrorNetwork, 0, ownFailure.c_str(), ownTrouble);
   } else if (receiveError != 0) {
