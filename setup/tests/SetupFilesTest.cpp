@@ -161,7 +161,9 @@ TEST_F(SetupFilesTest, AnOlderInstallationWithReadOnlyFilesIsReplacedSilently) {
   const std::string readmeLine = std::to_string(ReadFile("Pellor/readme.txt").size()) + " " +
                                  sum.out.substr(0, 64) + " readme.txt\r\n";
   EXPECT_NE(manifest.find(readmeLine), std::string::npos) << manifest;
-  EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 11) << manifest;
+  const auto installed = std::count_if(std::begin(kFileList), std::end(kFileList),
+                                       [](const InstalledFile& file) { return file.targetName; });
+  EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 1 + installed) << manifest;
   ReleaseBindings(state_);
 }
 
