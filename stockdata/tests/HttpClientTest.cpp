@@ -893,6 +893,40 @@ TEST_F(HttpFetchTest, ExitStatusesAndMessages) {
   EXPECT_EQ(ok.Connections(), 8);
 }
 
+// httpfetch writes each body as it reads it, so an answer larger than anything the client keeps
+// in memory comes through whole, with or without a Content-Length; one that the headers say is
+// longer than what came is written as far as it came, and fails.
+TEST_F(HttpFetchTest, BodiesBeyondWhatTheClientKeepsAreWrittenWhole) {
+  std::string body = "abcdefghijklmnopqrstuvwxyz";
+  while (body.size() < kMaxHttpResponseBytes + 4096) body += body;
+  const std::string announced =
+      "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  const std::string longer =
+      "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size() + 10) + "\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string head;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"announced", announced, 0, ""},
+      {"to the close", "HTTP/1.0 200 OK\r\n\r\n", 0, ""},
+      {"cut short", longer, 1,
+       ": Error: 1, 0, Error receiving data from Internet: the connection closed 10 bytes before "
+       "the end of the answer.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaptureServer server(Replying({c.head, body}));
+    const std::string url = "http://" + server.Address() + "/big";
+    const testsupport::ProgramRun run = Run({url});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out.size(), body.size());
+    EXPECT_TRUE(run.out == body);
+    EXPECT_EQ(run.err, c.err.empty() ? "" : "httpfetch: " + url + c.err);
+  }
+}
+
 TEST_F(HttpFetchTest, HelpListsOptionsEnvironmentAndExitStatuses) {
   const testsupport::ProgramRun run = Run({"--help"});
   EXPECT_EQ(run.status, 0);
