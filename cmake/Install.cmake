@@ -21,6 +21,10 @@ set_target_properties(kestrun marketsim marketbridge httpfetch PROPERTIES INSTAL
 install(TARGETS ${pellor_commands} setup RUNTIME DESTINATION ${PELLOR_INSTALL_PROGRAMDIR})
 install(TARGETS pellorui pellorclock sync20 hslog20 condmgr instaide hsapi dravolt
         LIBRARY DESTINATION ${PELLOR_INSTALL_PROGRAMDIR})
+# The real windows, loaded by libpellorui.so from beside itself when a display is used.
+if(TARGET pelloruiwx)
+  install(TARGETS pelloruiwx LIBRARY DESTINATION ${PELLOR_INSTALL_PROGRAMDIR})
+endif()
 
 # Relative links, so that the tree can be moved or packaged under any prefix.
 file(RELATIVE_PATH pellor_bin_to_programs "/${CMAKE_INSTALL_BINDIR}"

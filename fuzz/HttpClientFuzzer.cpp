@@ -2,7 +2,8 @@
 // back, a request either succeeds with the answer kept byte for byte (cut only where its
 // headers announce its end, and taken only once they have ended when it begins as HTTP) and
 // terminated, or fails as a network failure with nothing kept;
-// the line splitter and the status reader then read it without stepping outside it.
+// the line splitter and the status reader then read it without stepping outside it. The same
+// answer streamed passes on what Get keeps, and fails where Get fails short of its size limit.
 //
 // Input: a byte whose bit 0 has the answer read as a price table too, then the answer.
 #include <cstddef>
@@ -17,6 +18,22 @@
 #include "stockdata/QuoteTableReader.h"
 
 namespace {
+
+// A streamed answer, head and body as they were passed on.
+struct Collected : stockdata::HttpAnswerSink {
+  bool OnHead(std::string_view head) override {
+    ++heads;
+    bytes.append(head);
+    return true;
+  }
+  bool OnBody(std::string_view body) override {
+    FUZZ_CHECK(heads == 1, "a body passed on before its head");
+    bytes.append(body);
+    return true;
+  }
+  int heads = 0;
+  std::string bytes;
+};
 
 using fuzzing::FuzzInput;
 using fuzzing::LoopbackPeer;
@@ -41,7 +58,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   peer.LastRequest();  // the peer has closed: nothing of this input is left in flight
   if (fuzzing::LoopbackExhausted(reader.errorKind, reader.errorText.str())) return 0;
 
+  peer.SetReply(answer);
+  stockdata::PageReader streamer;
+  streamer.maxResponseBytes = kLargestAnswer;
+  streamer.maxHeadBytes = kLargestAnswer;
+  Collected streamed;
+  streamer.Stream(url.c_str(), streamed);
+  peer.LastRequest();
+  if (fuzzing::LoopbackExhausted(streamer.errorKind, streamer.errorText.str())) return 0;
+  FUZZ_CHECK(streamer.data == nullptr, "a streamed answer was kept");
+  FUZZ_CHECK(answer.starts_with(streamed.bytes),
+             "what was passed on is not what was sent: " + Visible(streamed.bytes));
+
   const std::string failure = reader.errorText.str();
+  if (failure.find("larger than") == std::string::npos || reader.errorKind == 0) {
+    FUZZ_CHECK(streamer.errorText.str() == (reader.errorKind != 0 ? failure : ""),
+               "streamed: " + streamer.errorText.str() + "; kept: " + failure);
+  }
+  if (reader.errorKind == 0) {
+    FUZZ_CHECK(streamed.bytes == std::string_view(reader.data, reader.length),
+               "streamed other bytes than were kept: " + Visible(streamed.bytes));
+  }
   if (reader.errorKind != 0) {
     FUZZ_CHECK(reader.errorKind == stockdata::kHttpErrorNetwork,
                "kind " + std::to_string(reader.errorKind) + ": " + failure);

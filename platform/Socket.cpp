@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
@@ -43,6 +44,11 @@ bool SetReceiveTimeout(int socket, std::uint32_t milliseconds) {
 bool SetSendTimeout(int socket, std::uint32_t milliseconds) {
   const timeval timeout = TimevalOf(milliseconds);
   return ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) == 0;
+}
+
+bool SetNoDelay(int socket) {
+  const int on = 1;
+  return ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
 }
 
 bool BindTo(int socket, const sockaddr_in& address) {

@@ -21,6 +21,8 @@ int OpenTcpSocket();
 bool SetAbortOnClose(int socket);
 bool SetReceiveTimeout(int socket, std::uint32_t milliseconds);
 bool SetSendTimeout(int socket, std::uint32_t milliseconds);
+// Small writes go out at once instead of waiting for the peer's acknowledgement of the last.
+bool SetNoDelay(int socket);
 bool BindTo(int socket, const sockaddr_in& address);
 bool ConnectTo(int socket, const sockaddr_in& address);
 // Closes with an abort: the peer sees a reset.

@@ -17,8 +17,9 @@ struct InstalledFile {
   const char* targetName;
 };
 
-// In the order of every step. The last two are this platform's runtime, which kestrun and the
-// uninstaller are linked against, so they go beside them.
+// In the order of every step. The last three are this platform's runtime, which kestrun and the
+// uninstaller are linked against (the window library loaded by the UI layer's), so they go
+// beside them.
 inline constexpr InstalledFile kFileList[] = {
     {"pellor.prc", "pellor.prc"},  // the handheld application, queued for every user
     {"Sarnith.prc", "Sarnith.prc"},
@@ -30,6 +31,7 @@ inline constexpr InstalledFile kFileList[] = {
     {"condmgr.so", "condmgr.so"},  // loaded first by Kestrun and the uninstaller
     {"hsapi.so", nullptr},         // used by setup when the HotSync directory has none
     {"libpellorui.so", "libpellorui.so"},
+    {"libpelloruiwx.so", "libpelloruiwx.so"},
     {"libpellorclock.so", "libpellorclock.so"},
 };
 inline constexpr std::size_t kFileCount = std::size(kFileList);

@@ -30,8 +30,11 @@ std::atomic<std::int32_t> WinsockUsers{0};
 // The deadline of the ThreadRequestDeadline alive on this thread, if any.
 thread_local std::unique_ptr<platform::Deadline> threadDeadline;
 
-constexpr std::size_t kReadBufferSize = 8192;
-constexpr std::size_t kFirstBlockSize = 2 * kReadBufferSize;
+// Each read asks for at least this much (or what an announced end still lacks): a large answer
+// comes in few system calls.
+constexpr std::size_t kLeastRead = 64 * 1024;
+// A streamed body passes through a buffer of this size, read after read.
+constexpr std::size_t kStreamBufferSize = 256 * 1024;
 // Content-Length values are held to this, far beyond any cap, so that the sums cannot overflow.
 constexpr std::uint64_t kLargestLength = std::uint64_t{1} << 40;
 
@@ -204,7 +207,11 @@ bool HttpClient::SendText(const char* text) {
   return false;
 }
 
-void HttpClient::Get(const char* url) {
+void HttpClient::Get(const char* url) { Request(url, nullptr); }
+
+void HttpClient::Stream(const char* url, HttpAnswerSink& sink) { Request(url, &sink); }
+
+void HttpClient::Request(const char* url, HttpAnswerSink* sink) {
   Release();
   errorKind = 0;
   errorCode = 0;
@@ -251,7 +258,7 @@ void HttpClient::Get(const char* url) {
                                           : platform::Deadline::Never();
   if (!Connect()) return;
   if (!SendRequest(host.c_str())) return;
-  Receive(deadline, limitMs);
+  Receive(deadline, limitMs, sink);
 }
 
 bool HttpClient::Connect() {
@@ -277,6 +284,9 @@ bool HttpClient::Connect() {
     return fail("Unable to set send timeout.");
   }
   if (!platform::BindTo(socketHandle, localAddress)) return fail("Unable to bind socket.");
+  // The request goes in one write, so nothing waits on its acknowledgement; should the option
+  // be refused, the request only goes out a little later.
+  platform::SetNoDelay(socketHandle);
 
   in_addr address{};
   int lookupCode = 0;
@@ -308,13 +318,18 @@ bool HttpClient::Connect() {
 }
 
 bool HttpClient::SendRequest(const char* host) {
-  const std::string target = EscapeControlBytes(requestTarget.view());
-  const std::string hostText = EscapeControlBytes(host);
-  return SendText("GET ") && SendText(target.c_str()) && SendText(" HTTP/1.0\r\n") &&
-         SendText(kAccept) && SendText("Accept-Language: en\r\n") &&
-         SendText("Cache-Control: no-cache\r\n") && SendText("Proxy-Connection: Keep-Alive\r\n") &&
-         SendText(kUserAgent) && SendText("Host: ") && SendText(hostText.c_str()) &&
-         SendText("\r\n") && SendText("\r\n");
+  // The whole request in one send: a peer reads it in one piece, and no part of it waits for
+  // the acknowledgement of another.
+  std::string request = "GET ";
+  request += EscapeControlBytes(requestTarget.view());
+  request += " HTTP/1.0\r\n";
+  request += kAccept;
+  request += "Accept-Language: en\r\nCache-Control: no-cache\r\nProxy-Connection: Keep-Alive\r\n";
+  request += kUserAgent;
+  request += "Host: ";
+  request += EscapeControlBytes(host);
+  request += "\r\n\r\n";
+  return SendText(request.c_str());
 }
 
 ThreadRequestDeadline::ThreadRequestDeadline(const platform::Deadline& deadline) {
@@ -323,25 +338,183 @@ ThreadRequestDeadline::ThreadRequestDeadline(const platform::Deadline& deadline)
 
 ThreadRequestDeadline::~ThreadRequestDeadline() { threadDeadline.reset(); }
 
-void HttpClient::Receive(const platform::Deadline& deadline, std::uint32_t limitMs) {
-  char* block = nullptr;
-  std::size_t capacity = 0;
-  std::size_t total = 0;
-  HeaderScan scan;
-  bool headersRead = false;
-  std::optional<std::size_t> expected;  // the whole answer's size, once its headers give one
-  int receiveError = 0;
-  platform::FixedText<256> ownFailure;  // what the client itself finds wrong: a limit, a short body
-  HttpTrouble ownTrouble = HttpTrouble::kNone;
-  const auto tooLarge = [&] {
-    ownFailure.Format("Error receiving data from Internet: the answer is larger than %u bytes.",
-                      static_cast<unsigned>(maxResponseBytes));
-    ownTrouble = HttpTrouble::kTooLarge;
-  };
-  blockGrowths = 0;
+namespace {
 
-  for (;;) {
-    if (expected && total >= *expected) break;
+// One answer as it comes in. Get: the block is the answer as kept. Stream: the block holds the
+// head until it has ended, then each read in turn, passed on to the sink.
+class AnswerBlock {
+ public:
+  // largest: what may be held before it is passed on (the whole answer for Get, the head for
+  // Stream); largestAnswer: the whole answer that Get keeps.
+  AnswerBlock(HttpAnswerSink* sink, std::size_t largest, std::size_t largestAnswer)
+      : sink_(sink), largest_(largest), largestAnswer_(largestAnswer) {}
+  ~AnswerBlock() { std::free(block_); }
+  AnswerBlock(const AnswerBlock&) = delete;
+  AnswerBlock& operator=(const AnswerBlock&) = delete;
+
+  bool Whole() const { return expected_ && total_ >= *expected_; }
+
+  // Room for the next read; the size it may ask for, 0 when the block cannot be enlarged.
+  std::size_t MakeRoom(std::uint32_t& growths) {
+    std::size_t needed = 0;
+    if (passedOn_) {
+      held_ = 0;
+      needed = kStreamBufferSize + 1;
+    } else if (expected_) {
+      needed = *expected_ + 1;  // the announced size at once: no enlargement after this one
+    } else if (capacity_ < held_ + kLeastRead + 1) {
+      // Doubling keeps the copying linear in the size of the answer; past the limit nothing is
+      // kept, so the block never grows beyond one byte over it.
+      needed = std::min(std::max(capacity_ * 2, held_ + kLeastRead + 1), largest_ + 2);
+    }
+    if (needed > capacity_) {
+      char* larger = static_cast<char*>(std::realloc(block_, needed));
+      if (larger == nullptr) return 0;
+      block_ = larger;
+      capacity_ = needed;
+      ++growths;
+    }
+    std::size_t wanted = capacity_ - held_ - 1;
+    if (!passedOn_) wanted = std::min(wanted, largest_ + 1 - held_);  // one byte over says enough
+    if (expected_) wanted = std::min(wanted, *expected_ - total_);
+    return wanted;
+  }
+  char* Free() { return block_ + held_; }
+
+  // Takes count bytes read into Free(); false when the answer must stop here (failure set).
+  bool Take(std::size_t count) {
+    total_ += count;
+    if (passedOn_) return PassOn(std::string_view(block_, count));
+    held_ += count;
+    block_[held_] = '\0';
+    if (held_ > largest_) {
+      held_ = total_ = largest_;  // the partial answer that OnError sees still fits its length
+      block_[held_] = '\0';
+      TooLarge();
+      return false;
+    }
+    if (headersRead_) return true;
+    const std::string_view text(block_, held_);
+    if (held_ >= kHttpStatusLineStart.size() && !text.starts_with(kHttpStatusLineStart)) {
+      headersRead_ = true;  // no status line, so nothing says where the answer ends
+      return sink_ == nullptr || PassOnHead(0);
+    }
+    const std::size_t headerEnd = FindHeaderEnd(text, scan_);
+    if (headerEnd == std::string_view::npos) return true;
+    headersRead_ = true;
+    if (const std::optional<std::uint64_t> body = AnnouncedBodyLength(text.substr(0, headerEnd))) {
+      if (sink_ == nullptr && *body > largestAnswer_ - headerEnd) {
+        TooLarge();  // said at once, without taking the body in
+        return false;
+      }
+      expected_ = headerEnd + static_cast<std::size_t>(*body);
+      if (total_ > *expected_) {
+        // What follows the announced end is not part of this answer.
+        held_ = total_ = *expected_;
+        block_[held_] = '\0';
+      }
+    }
+    return sink_ == nullptr || PassOnHead(headerEnd);
+  }
+
+  // After the last read, when nothing else failed: an answer cut short of its end is a failure.
+  void Finish() {
+    if (expected_ && total_ < *expected_) {
+      failure.Format(
+          "Error receiving data from Internet: the connection closed %zu bytes before the end "
+          "of the answer.",
+          *expected_ - total_);
+      trouble = HttpTrouble::kCut;
+      return;
+    }
+    if (headersRead_) return;
+    // An answer that began as HTTP (or never began) but closed before its headers ended is no
+    // answer: an empty or cut header block would read as a complete answer without a body.
+    const std::size_t begun = std::min(held_, kHttpStatusLineStart.size());
+    if (kHttpStatusLineStart.substr(0, begun) ==
+        std::string_view(block_ != nullptr ? block_ : "", begun)) {
+      failure.Assign(total_ == 0 ? "Error receiving data from Internet: the connection closed "
+                                   "without an answer."
+                                 : "Error receiving data from Internet: the connection closed "
+                                   "before the end of the answer's headers.");
+      trouble = HttpTrouble::kCut;
+    } else if (sink_ != nullptr) {
+      PassOnHead(0);  // a few bytes, and no status line: all body
+    }
+  }
+
+  // The answer as kept, fitted to its size (null when nothing is kept), for the caller to own.
+  char* Release(std::uint32_t& length) {
+    char* kept = nullptr;
+    if (sink_ == nullptr && held_ > 0) {
+      kept = block_;
+      // The spare room goes back: the response may be kept for a while.
+      if (capacity_ > held_ + 1) {
+        if (char* fitted = static_cast<char*>(std::realloc(block_, held_ + 1))) kept = fitted;
+      }
+      block_ = nullptr;
+    }
+    length = kept != nullptr ? static_cast<std::uint32_t>(held_) : 0;  // the cap keeps it small
+    return kept;
+  }
+
+  // What the client itself finds wrong: a limit, a short body, a sink that stopped.
+  platform::FixedText<256> failure;
+  HttpTrouble trouble = HttpTrouble::kNone;
+
+ private:
+  void TooLarge() {
+    if (sink_ == nullptr) {
+      failure.Format("Error receiving data from Internet: the answer is larger than %u bytes.",
+                     static_cast<unsigned>(largest_));
+    } else {
+      failure.Format(
+          "Error receiving data from Internet: the answer's headers are larger than %u bytes.",
+          static_cast<unsigned>(largest_));
+    }
+    trouble = HttpTrouble::kTooLarge;
+  }
+  bool PassOn(std::string_view bytes) {
+    if (bytes.empty() || sink_->OnBody(bytes)) return true;
+    Stopped();
+    return false;
+  }
+  // The head (empty for an answer without a status line) and the body that came with it.
+  bool PassOnHead(std::size_t headEnd) {
+    passedOn_ = true;
+    if (!sink_->OnHead(std::string_view(block_, headEnd))) {
+      Stopped();
+      return false;
+    }
+    return PassOn(std::string_view(block_ + headEnd, held_ - headEnd));
+  }
+  void Stopped() {
+    failure.Assign("Error passing on data from Internet.");
+    trouble = HttpTrouble::kLocal;
+  }
+
+  HttpAnswerSink* sink_;
+  std::size_t largest_;
+  std::size_t largestAnswer_;
+  char* block_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t held_ = 0;   // bytes in the block
+  std::size_t total_ = 0;  // bytes of the answer read so far
+  HeaderScan scan_;
+  bool headersRead_ = false;
+  bool passedOn_ = false;                // Stream: the head has gone to the sink
+  std::optional<std::size_t> expected_;  // the whole answer's size, once its headers give one
+};
+
+}  // namespace
+
+void HttpClient::Receive(const platform::Deadline& deadline, std::uint32_t limitMs,
+                         HttpAnswerSink* sink) {
+  AnswerBlock answer(sink, sink == nullptr ? maxResponseBytes : maxHeadBytes, maxResponseBytes);
+  int receiveError = 0;
+  blockGrowths = 0;
+  reads = 0;
+  while (!answer.Whole()) {
     if (limitMs != 0) {
       const std::chrono::nanoseconds left = deadline.Left();
       // Every read resets the receive time-out; the deadline does not move.
@@ -350,98 +523,33 @@ void HttpClient::Receive(const platform::Deadline& deadline, std::uint32_t limit
       if (left == left.zero() ||
           (deadlineFirst && platform::WaitForSocket(socketHandle, platform::SocketEvent::kReadable,
                                                     deadline) == platform::SocketWait::kTimedOut)) {
-        ownFailure.Format(
+        answer.failure.Format(
             "Error receiving data from Internet: no complete answer within %g seconds.",
             limitMs / 1000.0);
-        ownTrouble = HttpTrouble::kTimedOut;
+        answer.trouble = HttpTrouble::kTimedOut;
         break;
       }
     }
-
-    std::size_t wanted = kReadBufferSize - 1;
-    if (expected) wanted = std::min(wanted, *expected - total);
-    if (total + wanted + 1 > capacity) {
-      // Doubling keeps the copying linear in the size of the answer.
-      const std::size_t grown = std::max({capacity * 2, kFirstBlockSize, total + wanted + 1});
-      char* larger = static_cast<char*>(std::realloc(block, grown));
-      if (larger == nullptr) {
-        const int code = errno;
-        std::free(block);
-        CloseSocket();
-        ReportError(kHttpErrorNetwork, code, "Unable to allocate required memory.");
-        return;
-      }
-      block = larger;
-      capacity = grown;
-      ++blockGrowths;
+    const std::size_t wanted = answer.MakeRoom(blockGrowths);
+    if (wanted == 0) {
+      const int code = errno;
+      CloseSocket();
+      ReportError(kHttpErrorNetwork, code, "Unable to allocate required memory.");
+      return;
     }
-
-    const ssize_t received = platform::ReceiveSome(socketHandle, block + total, wanted);
+    const ssize_t received = platform::ReceiveSome(socketHandle, answer.Free(), wanted);
+    ++reads;
     if (received <= 0) {
       if (received < 0) receiveError = errno;
       break;
     }
-    total += static_cast<std::size_t>(received);
-    block[total] = '\0';
-    if (total > maxResponseBytes) {
-      total = maxResponseBytes;  // the partial answer that OnError sees still fits its length
-      block[total] = '\0';
-      tooLarge();
-      break;
-    }
-    if (headersRead) continue;
-    const std::string_view text(block, total);
-    if (total >= kHttpStatusLineStart.size() && !text.starts_with(kHttpStatusLineStart)) {
-      headersRead = true;  // no status line, so nothing says where the answer ends
-      continue;
-    }
-    const std::size_t headerEnd = FindHeaderEnd(text, scan);
-    if (headerEnd == std::string_view::npos) continue;
-    headersRead = true;
-    const std::optional<std::uint64_t> body = AnnouncedBodyLength(text.substr(0, headerEnd));
-    if (!body) continue;
-    if (*body > maxResponseBytes - headerEnd) {
-      tooLarge();  // said at once, without taking the body in
-      break;
-    }
-    expected = headerEnd + static_cast<std::size_t>(*body);
-    if (total > *expected) {
-      // What follows the announced end is not part of this answer.
-      total = *expected;
-      block[total] = '\0';
-    }
+    if (!answer.Take(static_cast<std::size_t>(received))) break;
   }
   CloseSocket();
-  if (ownFailure.empty() && receiveError == 0 && expected && total < *expected) {
-    ownFailure.Format(
-        "Error receiving data from Internet: the connection closed %zu bytes before the end of "
-        "the answer.",
-        *expected - total);
-    ownTrouble = HttpTrouble::kCut;
-  }
-  // An answer that began as HTTP (or never began) but closed before its headers ended is no
-  // answer: an empty or cut header block would read as a complete answer without a body.
-  const bool statusLineBegun =
-      kHttpStatusLineStart.substr(0, std::min(total, kHttpStatusLineStart.size())) ==
-      std::string_view(block != nullptr ? block : "", std::min(total, kHttpStatusLineStart.size()));
-  if (ownFailure.empty() && receiveError == 0 && !headersRead && statusLineBegun) {
-    ownFailure.Assign(total == 0 ? "Error receiving data from Internet: the connection closed "
-                                   "without an answer."
-                                 : "Error receiving data from Internet: the connection closed "
-                                   "before the end of the answer's headers.");
-    ownTrouble = HttpTrouble::kCut;
-  }
-  if (total == 0) {
-    std::free(block);
-    block = nullptr;
-  } else if (capacity > total + 1) {
-    // The spare room goes back: the response may be kept for a while.
-    if (char* fitted = static_cast<char*>(std::realloc(block, total + 1))) block = fitted;
-  }
-  data = block;
-  length = static_cast<std::uint32_t>(total);  // the cap keeps it within 32 bits
-  if (!ownFailure.empty()) {
-    ReportError(kHttpErrorNetwork, 0, ownFailure.c_str(), ownTrouble);
+  if (answer.failure.empty() && receiveError == 0) answer.Finish();
+  data = answer.Release(length);
+  if (!answer.failure.empty()) {
+    ReportError(kHttpErrorNetwork, 0, answer.failure.c_str(), answer.trouble);
   } else if (receiveError != 0) {
     ReportError(kHttpErrorNetwork, receiveError, "Error receiving data from Internet.");
   } else {

@@ -1,12 +1,13 @@
 // One blocking HTTP/1.0 GET per object, straight over a TCP socket, directly or through a proxy.
-// The whole raw response (status line, headers, empty line, body) is kept as one NUL-terminated
-// text. The client reads until the peer closes, or, when the headers give a Content-Length,
-// until that many body bytes are in: a proxy may keep the connection open after the answer.
+// Get keeps the whole raw response (status line, headers, empty line, body) as one
+// NUL-terminated text; Stream hands it to a receiver as it arrives and keeps none of it. The
+// client reads until the peer closes, or, when the headers give a Content-Length, until that
+// many body bytes are in: a proxy may keep the connection open after the answer.
 // An answer is complete only when its status line and headers have ended (the empty line) and
 // its body is whole; one cut earlier is a failure. Beyond that it never looks at the status or
-// the headers. A request is held to an overall
-// deadline and the response to a largest size. Failures are recorded as a kind, a system error
-// code (errno) and a message, and passed to the overridable OnError hook.
+// the headers. A request is held to an overall deadline, and a kept response to a largest size.
+// Failures are recorded as a kind, a system error code (errno) and a message, and passed to the
+// overridable OnError hook.
 #pragma once
 
 #include <netinet/in.h>
@@ -57,8 +58,23 @@ inline constexpr std::uint32_t kDefaultHttpTimeoutMs = 90000;
 // Each read resets the receive time-out, so a peer that sends a byte now and then would hold a
 // request for ever; the whole request gets this long.
 inline constexpr std::uint32_t kHttpRequestDeadlineMs = 120000;
-// Far above any price table or page; a larger answer is refused rather than taken whole.
+// Far above any price table or page; a larger answer is refused rather than kept whole. A
+// streamed answer has no such limit on its body.
 inline constexpr std::uint32_t kMaxHttpResponseBytes = 64u * 1024 * 1024;
+// The status line and headers of a streamed answer are held until they end, up to this size.
+inline constexpr std::uint32_t kMaxHttpHeadBytes = 1024u * 1024;
+
+// Takes a streamed answer as it arrives. Either call answers false to stop the request: it then
+// fails with "Error passing on data from Internet.".
+class HttpAnswerSink {
+ public:
+  virtual ~HttpAnswerSink() = default;
+  // Once, first: the status line and headers with the empty line that ends them, or nothing
+  // when the answer does not begin with a status line (then all of it is body).
+  virtual bool OnHead(std::string_view head) = 0;
+  // The body, piece by piece, in order; what follows an announced end is not passed on.
+  virtual bool OnBody(std::string_view bytes) = 0;
+};
 
 class HttpClient {
  public:
@@ -70,6 +86,10 @@ class HttpClient {
   // Performs one request; the outcome is read from the fields afterwards. It succeeded when
   // errorKind is 0 and data is not null; after a failure OnError has run exactly once.
   virtual void Get(const char* url);
+  // Performs one request as Get does, but passes the answer to sink as it arrives instead of
+  // keeping it: data stays null. What reached the sink before a failure stays passed on; the
+  // failure is reported as for Get, and OnComplete runs after a success.
+  void Stream(const char* url, HttpAnswerSink& sink);
   // The failure hook: the base class drops the response.
   virtual void OnError();
   // The completion hook: the base class drops the response, so only subclasses keep one.
@@ -96,8 +116,10 @@ class HttpClient {
   // (platform::CurrentClock()), so a test clock moved on during a request brings it nearer;
   // 0 means none. Tests set a shorter one.
   std::uint32_t deadlineMs = kHttpRequestDeadlineMs;
-  // The largest response taken, status line and headers included; tests set a smaller one.
+  // The largest response Get keeps, status line and headers included, and the largest head
+  // Stream holds; tests set smaller ones.
   std::uint32_t maxResponseBytes = kMaxHttpResponseBytes;
+  std::uint32_t maxHeadBytes = kMaxHttpHeadBytes;
   std::int32_t port = 80;
   std::int32_t proxyMode = 0;
   std::int32_t errorKind = 0;
@@ -107,8 +129,11 @@ class HttpClient {
   char* data = nullptr;      // owned, from malloc/realloc; NUL-terminated
   std::uint32_t length = 0;  // bytes received, without the terminating NUL
   // How often the response block was enlarged during the last request: it grows geometrically,
-  // so this stays near log2 of the size.
+  // and once to the announced size, so this stays near log2 of the size.
   std::uint32_t blockGrowths = 0;
+  // How many reads the last request took: each asks for at least 64 KiB (or what the announced
+  // size still lacks).
+  std::uint32_t reads = 0;
 
  protected:
   // Frees the response: data null, length 0.
@@ -119,8 +144,10 @@ class HttpClient {
   // Opens and connects the socket; false after a reported failure.
   bool Connect();
   bool SendRequest(const char* host);
+  // Get and Stream: a null sink keeps the answer.
+  void Request(const char* url, HttpAnswerSink* sink);
   // Reads the answer, within the request's deadline (none when limitMs is 0).
-  void Receive(const platform::Deadline& deadline, std::uint32_t limitMs);
+  void Receive(const platform::Deadline& deadline, std::uint32_t limitMs, HttpAnswerSink* sink);
 };
 
 // While one lives, every request made on its thread also ends by this deadline: the budget of a

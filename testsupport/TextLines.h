@@ -3,8 +3,9 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -12,7 +13,11 @@ namespace testsupport {
 // Every byte of the file; empty when it cannot be read.
 inline std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in) return std::string();
+  // In one bulk copy: a program's output may be tens of megabytes.
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return std::move(bytes).str();
 }
 
 // The lines of the text, split at each `end` (CR LF by default, as the PC files end their lines).

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "palm/hotsync/Commands.h"
 #include "palm/store/Installation.h"
@@ -22,6 +24,9 @@ namespace {
 constexpr const char* kInstalledFiles[] = {"hotsync",    "handheld",       "sync20.so",
                                            "hslog20.so", "condmgr.so",     "instaide.so",
                                            "hsapi.so",   "libpellorui.so", "libpellorclock.so"};
+// Copied when the build made it: the real windows, which libpellorui.so loads from beside itself
+// when a display is used.
+constexpr const char* kWindowLibrary = "libpelloruiwx.so";
 
 std::string RunningProgramFolder() {
   char path[PATH_MAX];
@@ -123,7 +128,11 @@ int InstallCommand(const Invocation& invocation) {
     PrintError("%s", error.c_str());
     return kExitFailure;
   }
-  for (const char* name : kInstalledFiles) {
+  std::vector<const char*> copied(std::begin(kInstalledFiles), std::end(kInstalledFiles));
+  if (struct stat window; stat((source + kWindowLibrary).c_str(), &window) == 0) {
+    copied.push_back(kWindowLibrary);
+  }
+  for (const char* name : copied) {
     if (SameFile(source + name, target + name)) continue;
     if (!CopyFileAtomically(source + name, target + name, error)) {
       PrintError("%s", error.c_str());

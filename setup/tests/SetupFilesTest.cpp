@@ -161,8 +161,10 @@ TEST_F(SetupFilesTest, AnOlderInstallationWithReadOnlyFilesIsReplacedSilently) {
   const std::string readmeLine = std::to_string(ReadFile("Pellor/readme.txt").size()) + " " +
                                  sum.out.substr(0, 64) + " readme.txt\r\n";
   EXPECT_NE(manifest.find(readmeLine), std::string::npos) << manifest;
-  // The header, the ten installed files and the three desktop entries (no icon beside setup).
-  EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 14) << manifest;
+  // The header, each installed file and the three desktop entries (no icon beside setup).
+  const auto installed = std::count_if(std::begin(kFileList), std::end(kFileList),
+                                       [](const InstalledFile& file) { return file.targetName; });
+  EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 1 + installed + 3) << manifest;
   ReleaseBindings(state_);
 }
 

@@ -133,7 +133,7 @@ class SetupInstallation : public hotsynctest::HotSyncInstallation {
   void MakeSetupFolder(const std::string& folder) {
     std::filesystem::create_directories(PathOf(folder));
     for (const char* name : {"dravolt.so", "kestrun", "condmgr.so", "hsapi.so", "libpellorui.so",
-                             "libpellorclock.so"}) {
+                             "libpelloruiwx.so", "libpellorclock.so"}) {
       std::filesystem::create_symlink(std::string(BUILD_BIN_DIR) + name, PathOf(folder + name));
     }
     std::filesystem::create_symlink(SETUP_PROGRAM, PathOf(folder + "setup"));

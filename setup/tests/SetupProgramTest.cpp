@@ -43,7 +43,7 @@ TEST_F(SetupProgramTest, TheFolderInstallsPellorAndASecondRunKeepsOneRegistratio
   EXPECT_EQ(files,
             (std::vector<std::string>{"Sarnith.prc", "Velmora.prc", "condmgr.so", "dravolt.so",
                                       "hsapi.so", "kestrun", "libpellorclock.so", "libpellorui.so",
-                                      "pellor.prc", "readme.txt", "setup"}));
+                                      "libpelloruiwx.so", "pellor.prc", "readme.txt", "setup"}));
   for (const auto& [file, name] : {std::pair<const char*, const char*>{"pellor.prc", "Pellor"},
                                    {"Sarnith.prc", "Sarnith"},
                                    {"Velmora.prc", "Velmora"}}) {
@@ -66,8 +66,9 @@ TEST_F(SetupProgramTest, TheFolderInstallsPellorAndASecondRunKeepsOneRegistratio
   EXPECT_EQ(Hotsync({"get", "QVMZ", "ProxyServer"}), "proxy.example\n");
   EXPECT_EQ(Hotsync({"get", "QVMZ", "ProxyPort"}), "8080\n");
   EXPECT_EQ(Hotsync({"get", "QVMZ", "UseProxy"}), "1\n");
-  for (const char* name : {"pellor.prc", "Sarnith.prc", "Velmora.prc", "dravolt.so", "kestrun",
-                           "readme.txt", "condmgr.so", "libpellorui.so", "libpellorclock.so"}) {
+  for (const char* name :
+       {"pellor.prc", "Sarnith.prc", "Velmora.prc", "dravolt.so", "kestrun", "readme.txt",
+        "condmgr.so", "libpellorui.so", "libpelloruiwx.so", "libpellorclock.so"}) {
     EXPECT_EQ(ReadFile(std::string("Pellor/") + name), ReadFile(std::string("folder/") + name))
         << name;
   }

@@ -4,11 +4,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -256,8 +258,8 @@ TEST_F(HttpClientTest, ErrorStatusPageIsASuccess) {
 }
 
 TEST_F(HttpClientTest, ChunksAreStoredContiguously) {
-  // Sizes around the 8191-byte read, each chunk of its own letter.
-  const std::vector<std::size_t> sizes = {1, 100, 8191, 8192, 20000, 3};
+  // Sizes around the 64 KiB read, each chunk of its own letter.
+  const std::vector<std::size_t> sizes = {1, 100, 65535, 65536, 140000, 3};
   std::vector<std::string> chunks;
   std::string whole;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -524,6 +526,114 @@ TEST_F(HttpClientTest, AnswerEndingShortOfItsContentLengthIsAFailure) {
   }
 }
 
+// Takes a streamed answer; stops it after stopAfter calls when that is not 0.
+class RecordingSink : public HttpAnswerSink {
+ public:
+  bool OnHead(std::string_view text) override {
+    ++heads;
+    head = text;
+    return ++calls != stopAfter;
+  }
+  bool OnBody(std::string_view bytes) override {
+    EXPECT_EQ(heads, 1);
+    largestPiece = std::max(largestPiece, bytes.size());
+    body += bytes;
+    return ++calls != stopAfter;
+  }
+
+  int stopAfter = 0;
+  int calls = 0;
+  int heads = 0;
+  std::string head;
+  std::string body;
+  std::size_t largestPiece = 0;
+};
+
+TEST_F(HttpClientTest, StreamPassesOnWhatGetKeepsAndFailsWhereItFails) {
+  const std::vector<std::vector<std::string>> answers = {
+      {kReply},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\n", "ab", "cdef"},
+      {"HTTP/1.0 200 OK\nX: y\n\r\nbody"},
+      {"HTTP/1.0 404 Not Found\r\n\r\n<h1>No</h1>"},
+      {"abc"},                              // too short for a status line, and none
+      {"Content-Length: 2\r\n\r\nabcdef"},  // no status line: all body
+      {"HTT"},
+      {"HTTP/1.0 200 OK\r\nContent-Ty"},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 12\r\n\r\n", "Date,Open"},
+      {},
+  };
+  for (const auto& chunks : answers) {
+    std::string whole;
+    for (const std::string& chunk : chunks) whole += chunk;
+    SCOPED_TRACE(whole);
+    CaptureServer kept(Replying(chunks));
+    CountingReader getter;
+    getter.Get(kept.Address().c_str());
+    CaptureServer streamed(Replying(chunks));
+    CountingReader streamer;
+    RecordingSink sink;
+    streamer.Stream(streamed.Address().c_str(), sink);
+
+    EXPECT_EQ(streamed.Request(), kept.Request());
+    EXPECT_EQ(streamer.errorKind, getter.errorKind);
+    EXPECT_EQ(streamer.errorText.str(), getter.errorText.str());
+    EXPECT_EQ(streamer.trouble, getter.trouble);
+    EXPECT_EQ(streamer.errors + streamer.completions, 1);
+    EXPECT_EQ(streamer.data, nullptr);
+    if (getter.errorKind == 0) {
+      EXPECT_EQ(sink.head + sink.body, getter.Response());
+      EXPECT_EQ(sink.head.empty(), !whole.starts_with("HTTP/"));
+    } else if (sink.heads == 0) {
+      EXPECT_EQ(sink.body, "");  // nothing passes before the head has ended
+    }
+  }
+}
+
+TEST_F(HttpClientTest, StreamHasNoBodyLimitButBoundsItsHeadAndItsPieces) {
+  constexpr std::uint32_t kLimit = 100000;
+  std::string body(3 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
+  const std::string head =
+      "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  {
+    CaptureServer server(StayingOpen({head, body, "after the end"}));
+    CountingReader reader;
+    reader.maxResponseBytes = kLimit;  // only what Get keeps
+    RecordingSink sink;
+    reader.Stream(server.Address().c_str(), sink);
+    ASSERT_EQ(reader.errorKind, 0) << reader.errorText.str();
+    EXPECT_EQ(sink.head, head);
+    EXPECT_TRUE(sink.body == body);
+    EXPECT_LE(sink.largestPiece, 256u * 1024);
+    EXPECT_LE(reader.reads, body.size() / 4096);  // never a byte or a small chunk a read
+  }
+  {
+    SCOPED_TRACE("headers that never end");
+    CaptureServer server(Replying({"HTTP/1.0 200 OK\r\nX: " + std::string(2 * kLimit, 'x')}));
+    CountingReader reader;
+    reader.maxHeadBytes = kLimit;
+    RecordingSink sink;
+    reader.Stream(server.Address().c_str(), sink);
+    ExpectFailure(reader, 1, 0,
+                  "Error receiving data from Internet: the answer's headers are larger than "
+                  "100000 bytes.");
+    EXPECT_EQ(sink.calls, 0);
+  }
+  for (const int stopAfter : {1, 2}) {
+    SCOPED_TRACE(stopAfter == 1 ? "stopped at the head" : "stopped in the body");
+    logged.clear();
+    CaptureServer server(StayingOpen({head, body}));
+    CountingReader reader;
+    RecordingSink sink;
+    sink.stopAfter = stopAfter;
+    const testsupport::Stopwatch watch;
+    reader.Stream(server.Address().c_str(), sink);
+    EXPECT_LT(watch.Seconds(), kQuickSeconds);
+    ExpectFailure(reader, 1, 0, "Error passing on data from Internet.");
+    EXPECT_EQ(sink.calls, stopAfter);
+  }
+}
+
 TEST_F(HttpClientTest, DripFeedEndsAtTheDeadline) {
   // A byte every 100 ms: the receive time-out never runs out, the deadline does.
   CaptureServer::Script drip = Replying(std::vector<std::string>(100, "x"));
@@ -781,6 +891,40 @@ TEST_F(HttpFetchTest, ExitStatusesAndMessages) {
   ::close(bound);
   EXPECT_EQ(never.Connections(), 0);
   EXPECT_EQ(ok.Connections(), 8);
+}
+
+// httpfetch writes each body as it reads it, so an answer larger than anything the client keeps
+// in memory comes through whole, with or without a Content-Length; one that the headers say is
+// longer than what came is written as far as it came, and fails.
+TEST_F(HttpFetchTest, BodiesBeyondWhatTheClientKeepsAreWrittenWhole) {
+  std::string body = "abcdefghijklmnopqrstuvwxyz";
+  while (body.size() < kMaxHttpResponseBytes + 4096) body += body;
+  const std::string announced =
+      "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  const std::string longer =
+      "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size() + 10) + "\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string head;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"announced", announced, 0, ""},
+      {"to the close", "HTTP/1.0 200 OK\r\n\r\n", 0, ""},
+      {"cut short", longer, 1,
+       ": Error: 1, 0, Error receiving data from Internet: the connection closed 10 bytes before "
+       "the end of the answer.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaptureServer server(Replying({c.head, body}));
+    const std::string url = "http://" + server.Address() + "/big";
+    const testsupport::ProgramRun run = Run({url});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out.size(), body.size());
+    EXPECT_TRUE(run.out == body);
+    EXPECT_EQ(run.err, c.err.empty() ? "" : "httpfetch: " + url + c.err);
+  }
 }
 
 TEST_F(HttpFetchTest, HelpListsOptionsEnvironmentAndExitStatuses) {

@@ -1,5 +1,6 @@
 // httpfetch: fetches each URL with the library's page reader, one request after the other, and
-// writes each body to standard output. Every message goes to standard error prefixed with the
+// writes each body to standard output as it arrives, so that an answer of any size passes
+// through a buffer of a fixed size. Every message goes to standard error prefixed with the
 // program's name; a failed request shows the client's own failure line ("Error: kind, code,
 // message"). `httpfetch --help` lists the options, the environment and the exit statuses.
 
@@ -152,15 +153,6 @@ std::optional<int> StatusOf(std::string_view response, std::string& reason) {
   return std::atoi(std::string(code).c_str());
 }
 
-// The body: what follows the first empty line; a response without one is all body.
-std::string_view BodyOf(std::string_view response) {
-  for (const std::string_view end : {std::string_view("\r\n\r\n"), std::string_view("\n\n")}) {
-    const std::size_t at = response.find(end);
-    if (at != std::string_view::npos) return response.substr(at + end.size());
-  }
-  return response;
-}
-
 // What the command line asks for.
 struct Fetches {
   bool quiet = false;
@@ -226,38 +218,64 @@ bool ProxyFromEnvironment(Fetches& fetches, const char*& noProxy) {
   return true;
 }
 
+// Writes an answer to standard output as it arrives: the head only with --include, nothing
+// with --quiet. An answer without a status line is all body.
+class AnswerWriter : public stockdata::HttpAnswerSink {
+ public:
+  explicit AnswerWriter(const Fetches& fetches) : fetches_(fetches) {}
+
+  bool OnHead(std::string_view head) override {
+    answered = true;
+    status = StatusOf(head, reason);
+    return !fetches_.include || Write(head);
+  }
+  bool OnBody(std::string_view bytes) override { return Write(bytes); }
+
+  bool answered = false;
+  std::optional<int> status;
+  std::string reason;
+  int writeError = 0;  // errno of a failed write, which stopped the answer
+
+ private:
+  bool Write(std::string_view bytes) {
+    if (fetches_.quiet || bytes.empty()) return true;
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return true;
+    writeError = errno != 0 ? errno : EIO;
+    return false;
+  }
+
+  const Fetches& fetches_;
+};
+
 // One URL fetched and its answer written as asked; false when it failed or was not answered
-// with a status from 200 to 299.
-bool Fetch(const Fetches& fetches, const std::string& url, const char* noProxy) {
+// with a status from 200 to 299. A failed write of the output ends the program's work: writeError
+// says why.
+bool Fetch(const Fetches& fetches, const std::string& url, const char* noProxy, int& writeError) {
   currentUrl = url.c_str();
   stockdata::PageReader reader;
   if (fetches.proxy && !fetches.direct && !ReachedDirectly(ClientUrl(url).host, noProxy)) {
     reader.SetProxy(fetches.proxy->host.c_str());
     reader.port = fetches.proxy->port;
   }
-  reader.Get(url.c_str());
+  AnswerWriter writer(fetches);
+  reader.Stream(url.c_str(), writer);
+  writeError = writer.writeError;
   if (reader.errorKind != 0) return false;  // the failure logger has said why
-  if (reader.data == nullptr) {
+  if (!writer.answered) {
     std::fprintf(stderr, "httpfetch: %s: the server closed without answering\n", url.c_str());
     return false;
   }
-  const std::string_view response(reader.data, reader.length);
-  std::string reason;
-  const std::optional<int> status = StatusOf(response, reason);
-  bool fetched = true;
-  if (!status) {
+  if (!writer.status) {
     std::fprintf(stderr, "httpfetch: %s: the answer has no HTTP status line\n", url.c_str());
-    fetched = false;
-  } else if (*status < 200 || *status > 299) {
-    std::fprintf(stderr, "httpfetch: %s: HTTP status %d%s%s\n", url.c_str(), *status,
-                 reason.empty() ? "" : " ", reason.c_str());
-    fetched = false;
+    return false;
   }
-  if (!fetches.quiet) {
-    const std::string_view out = fetches.include ? response : BodyOf(response);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+  if (*writer.status < 200 || *writer.status > 299) {
+    std::fprintf(stderr, "httpfetch: %s: HTTP status %d%s%s\n", url.c_str(), *writer.status,
+                 writer.reason.empty() ? "" : " ", writer.reason.c_str());
+    return false;
   }
-  return fetched;
+  return true;
 }
 
 }  // namespace
@@ -284,11 +302,16 @@ int main(int argc, char** argv) {
 
   stockdata::SetHttpFailureLogger(&PrintFailure);
   int failures = 0;
+  int writeError = 0;
   for (const std::string& url : fetches.urls) {
-    if (!Fetch(fetches, url, noProxy)) ++failures;
+    if (!Fetch(fetches, url, noProxy, writeError)) ++failures;
+    if (writeError != 0) break;  // nothing more could be written
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "httpfetch: writing the output: %s\n", std::strerror(errno));
+  if (writeError == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+    writeError = errno != 0 ? errno : EIO;
+  }
+  if (writeError != 0) {
+    std::fprintf(stderr, "httpfetch: writing the output: %s\n", std::strerror(writeError));
     return kFailed;
   }
   return failures == 0 ? kFetched : kFailed;

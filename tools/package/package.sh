@@ -66,7 +66,8 @@ if [ -z "$programs" ] || [ -z "$data" ]; then
 fi
 
 mkdir -p "$out"
-for file in setup dravolt.so kestrun condmgr.so hsapi.so libpellorui.so libpellorclock.so; do
+for file in setup dravolt.so kestrun condmgr.so hsapi.so libpellorui.so libpelloruiwx.so \
+            libpellorclock.so; do
   install -m 0755 "$programs/$file" "$out/$file"
 done
 install -m 0644 "$data/readme.txt" "$out/readme.txt"

@@ -1,28 +1,44 @@
 // The headless backend: no window is shown, every call is inactive.
-#include "platform/ui/Presenter.h"
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/PresenterBackend.h"
 
 namespace ui::presenter {
 
-bool Active() { return false; }
-bool OnToolkitThread() { return false; }
-bool MustWaitFor(std::thread::id) { return false; }
-void Remember(WindowHandle, const DialogTemplate&) {}
-void Pump() {}
-void Refresh() {}
-void ShowChange() {}
-void ShowAtOnce(WindowHandle) {}
-void AwaitShown(WindowHandle, std::uint64_t) {}
-bool CallsWaiting() { return false; }
-CallListener::CallListener(platform::Signal& signal) : signal_(signal) {}
-CallListener::~CallListener() = default;
-int ShowMessage(WindowHandle, std::string_view, std::string_view, std::uint32_t,
-                const std::vector<int>&, int defaultButton) {
-  return defaultButton;
+const Backend& HeadlessBackend() {
+  static const Backend headless{
+      .size = sizeof(Backend),
+      .active = [] { return false; },
+      .onToolkitThread = [] { return false; },
+      .mustWaitFor = [](std::thread::id) { return false; },
+      .remember = [](WindowHandle, const DialogTemplate&) {},
+      .pump = [] {},
+      .refresh = [] {},
+      .showChange = [] {},
+      .showAtOnce = [](WindowHandle) {},
+      .awaitShown = [](WindowHandle, std::uint64_t) {},
+      .callsWaiting = [] { return false; },
+      .showMessage = [](WindowHandle, std::string_view, std::string_view, std::uint32_t,
+                        const std::vector<int>&, int defaultButton) { return defaultButton; },
+      .bell = [] {},
+      .busyCursor = [](bool) {},
+      .shown = [](WindowHandle, std::uint32_t) -> std::optional<ShownWindow> {
+        return std::nullopt;
+      },
+      .shownAsIs = [](WindowHandle, std::uint32_t) -> std::optional<ShownWindow> {
+        return std::nullopt;
+      },
+      .settle = [](std::uint32_t) {},
+      // There are no real windows to take pictures of.
+      .snapshotsWanted = [] { return false; },
+      .writeSnapshot = [](WindowHandle, const std::string&, std::string&) { return true; },
+  };
+  return headless;
 }
-void Bell() {}
-void BusyCursor(bool) {}
-std::optional<ShownWindow> Shown(WindowHandle, std::uint32_t) { return std::nullopt; }
-std::optional<ShownWindow> ShownAsIs(WindowHandle, std::uint32_t) { return std::nullopt; }
-void Settle(std::uint32_t) {}
 
 }  // namespace ui::presenter

@@ -26,10 +26,12 @@
 #include <string>
 
 #include "platform/ui/Console.h"
+#include "platform/ui/PresenterBackend.h"
 #include "platform/ui/WindowModel.h"
+#include "platform/ui/wx/Backend.h"
 #include "platform/ui/wx/PresentedWindow.h"
 
-namespace ui::presenter {
+namespace ui::presenter::wxbackend {
 
 namespace {
 
@@ -52,7 +54,7 @@ class PresenterApp : public wxApp {
     // about to go as the program's main window.
     anchor_ = new wxFrame(nullptr, wxID_ANY, "Pellor");
     SetTopWindow(anchor_);
-    refresh_.Bind(wxEVT_TIMER, [](wxTimerEvent&) { presenter::Refresh(); });
+    refresh_.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxbackend::Refresh(); });
     refresh_.Start(kRefreshMs);
     return true;
   }
@@ -103,8 +105,6 @@ struct Toolkit {
   // The widgets as read at the last refresh, and the revision they show (guarded by mutex).
   std::map<std::uintptr_t, ShownWindow> readBack;
   std::uint64_t readBackRevision = 0;
-  std::mutex listenersMutex;
-  std::vector<platform::Signal*> listeners;
   // Only on the toolkit's thread:
   PresenterApp* app = nullptr;
   wxGUIEventLoop* loop = nullptr;
@@ -119,11 +119,7 @@ Toolkit& TheToolkit() {
 
 // A waiting call wakes the main thread wherever it waits for it: in MsgWaitUntil or a modal loop.
 void WakeForCall() {
-  Toolkit& toolkit = TheToolkit();
-  {
-    std::lock_guard lock(toolkit.listenersMutex);
-    for (platform::Signal* signal : toolkit.listeners) signal->NotifyAll();
-  }
+  NotifyCallListeners();
   detail::TheModel().changed.NotifyAll();
 }
 
@@ -317,16 +313,6 @@ bool Start() {
   return true;
 }
 
-bool WantsToolkit() {
-  const char* choice = std::getenv("PELLOR_UI");
-  if (choice != nullptr && std::string(choice) == "headless") return false;
-  const auto set = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  };
-  return set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
 wxWindow* OwnerOf(WindowHandle owner) {
   return owner == nullptr ? nullptr : TheToolkit().app->Find(owner);
 }
@@ -408,14 +394,9 @@ std::optional<ShownWindow> ReadWindow(WindowHandle window, bool refresh) {
 
 bool Active() {
   Toolkit& toolkit = TheToolkit();
+  // Loaded only when windows are wanted, and asked first on the program's main thread.
   std::call_once(toolkit.started, [&toolkit] {
-    if (!WantsToolkit()) return;
-    if (!IsMainThread()) {
-      detail::ConsolePrint(
-          "real windows: the first window came on a thread other than the program's main one; "
-          "the windows stay headless");
-      return;
-    }
+    if (!IsMainThread()) return;
     if (!Start()) {
       detail::ConsolePrint("real windows: the display cannot be used; the windows stay headless");
       return;
@@ -511,19 +492,6 @@ bool CallsWaiting() {
          (toolkit.awaitedRevision > toolkit.shownRevision || toolkit.queuedTasks > 0);
 }
 
-CallListener::CallListener(platform::Signal& signal) : signal_(signal) {
-  Toolkit& toolkit = TheToolkit();
-  std::lock_guard lock(toolkit.listenersMutex);
-  toolkit.listeners.push_back(&signal_);
-}
-
-CallListener::~CallListener() {
-  Toolkit& toolkit = TheToolkit();
-  std::lock_guard lock(toolkit.listenersMutex);
-  auto& listeners = toolkit.listeners;
-  listeners.erase(std::find(listeners.begin(), listeners.end(), &signal_));
-}
-
 int ShowMessage(WindowHandle owner, std::string_view text, std::string_view caption,
                 std::uint32_t flags, const std::vector<int>& buttons, int defaultButton) {
   if (!Active()) return defaultButton;
@@ -605,4 +573,4 @@ void Settle(std::uint32_t timeoutMs) {
       RealDeadline(timeoutMs));
 }
 
-}  // namespace ui::presenter
+}  // namespace ui::presenter::wxbackend

@@ -24,13 +24,14 @@
 #include "platform/HandheldText.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/WindowModel.h"
+#include "platform/ui/wx/Backend.h"
 #include "platform/ui/wx/HandheldCharset.h"
 #include "platform/ui/wx/PresentedWindow.h"
 #include "platform/ui/wx/ScreenFrame.h"
 
 extern char** environ;
 
-namespace ui::presenter {
+namespace ui::presenter::wxbackend {
 
 namespace {
 
@@ -235,30 +236,6 @@ bool WriteWhole(const std::filesystem::path& file, const std::string& text, std:
 
 }  // namespace
 
-const char* SnapshotKindName(ItemKind kind) {
-  switch (kind) {
-    case ItemKind::kStaticText:
-      return "static";
-    case ItemKind::kPushButton:
-      return "button";
-    case ItemKind::kDefaultPushButton:
-      return "default-button";
-    case ItemKind::kCheckBox:
-      return "check-box";
-    case ItemKind::kRadioButton:
-      return "radio-button";
-    case ItemKind::kEditText:
-      return "edit";
-    case ItemKind::kProgressBar:
-      return "progress-bar";
-    case ItemKind::kListBox:
-      return "list-box";
-    case ItemKind::kGroupBox:
-      return "group-box";
-  }
-  return "?";
-}
-
 bool SnapshotsWanted() { return SnapshotFolder() != nullptr && Active(); }
 
 bool WriteSnapshot(WindowHandle window, const std::string& name, std::string& error) {
@@ -326,4 +303,4 @@ bool WriteSnapshot(WindowHandle window, const std::string& name, std::string& er
   return written && error.empty();
 }
 
-}  // namespace ui::presenter
+}  // namespace ui::presenter::wxbackend
