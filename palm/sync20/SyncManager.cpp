@@ -488,15 +488,16 @@ int32_t SyncWriteRec(SyncRawRecord* record) {
     return kSyncErrBadArgument;
   }
   std::vector<Record>& records = open->records;
+  const uint32_t wantedId = record->recordId;  // copied: the field is packed
   std::size_t index = records.size();
-  if (record->recordId != 0) {
-    if (const auto found = open->indexOfId.find(record->recordId); found != open->indexOfId.end()) {
+  if (wantedId != 0) {
+    if (const auto found = open->indexOfId.find(wantedId); found != open->indexOfId.end()) {
       index = found->second;
     }
   }
   if (index == records.size()) {
     if (records.size() >= kMaxRecords) return kSyncErrStorage;
-    const uint32_t id = record->recordId != 0 ? record->recordId : NewUniqueId(*open);
+    const uint32_t id = wantedId != 0 ? wantedId : NewUniqueId(*open);
     if (id == 0) return kSyncErrStorage;
     records.emplace_back();
     records.back().entry.uniqueId = id;
