@@ -407,7 +407,17 @@ bool WritePdbFile(const std::string& path, const PdbDatabase& header, PdbRecordS
   }
   std::vector<PdbRecordEntry> entries;
   entries.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) entries.push_back(records.Entry(i));
+  // Offsets in the file are 32 bits: past that, records would land where others lie.
+  const std::size_t entrySize = header.IsResourceDatabase() ? kResourceEntrySize : kRecordEntrySize;
+  uint64_t total =
+      kHeaderSize + count * entrySize + kGapSize + header.appInfo.size() + header.sortInfo.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    entries.push_back(records.Entry(i));
+    total += entries.back().size;
+  }
+  if (total > std::numeric_limits<uint32_t>::max()) {
+    return Fail(error, path + ": the records are more than a database file can hold (4 GiB)");
+  }
   const std::vector<uint8_t> layout =
       SerializeLayout(header, count, [&](std::size_t i) { return entries[i]; });
 
