@@ -1,9 +1,10 @@
 // The Sync Manager of the emulated HotSync Manager. The handheld is a folder of .pdb files. When a
 // conduit opens a database only its header, record list and info blocks are read; a record's
 // bytes are read from the file when the conduit reads the record, and what the conduit writes is
-// kept until the database is closed (or the HotSync ends with it still open). Then a changed
-// database is written back, atomically, record by record: the new records from memory, the
-// untouched ones straight from the old file, and the link kept alive while it is written.
+// kept aside (RecordSpill) until the database is closed (or the HotSync ends with it still open).
+// Then a changed database is written back, atomically, record by record: the written records
+// from where they were kept, the others straight from the old file, and the link kept alive
+// while it is written. Memory holds the record list, not the records.
 #include "palm/SyncManager.h"
 
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 
 #include "palm/HotSyncSession.h"
 #include "palm/pdb/PdbFile.h"
+#include "palm/sync20/RecordSpill.h"
 #include "platform/Clock.h"
 
 namespace palm {
@@ -37,23 +39,26 @@ constexpr std::size_t kMaxRecords = UINT16_MAX;  // the record count of a file i
 constexpr uint8_t kFlagsMask = 0xF0;
 constexpr int16_t kLastCategory = 15;
 
-// A record of an open database: its bytes stay in the database's file until a conduit writes it.
+// A record of an open database: its bytes stay in the database's file until a conduit writes it,
+// then they are those kept in the database's spill.
 struct Record {
-  PdbRecordEntry entry;  // attributes and id, and where its bytes lie in the file while inFile
-  bool inFile = true;
-  std::vector<uint8_t> data;  // when !inFile
+  PdbRecordEntry entry;  // attributes, id and size; while !written, where its bytes lie in the file
+  bool written = false;
+  uint64_t keptAt = 0;  // where its bytes start in the spill, once written
 
   uint8_t Category() const { return entry.attributes & kCategoryMask; }
-  std::size_t Size() const { return inFile ? entry.size : data.size(); }
 };
 
 struct OpenDatabase {
+  explicit OpenDatabase(const std::string& folder) : spill(folder) {}
+
   std::string path;
   std::string name;
   PdbDatabase header;  // the header fields and the info blocks; the records are in records
   PdbFileReader file;  // the file as it was opened; closed for a database made in this HotSync
   std::vector<Record> records;
   std::unordered_map<uint32_t, std::size_t> indexOfId;  // the first record carrying each id
+  RecordSpill spill;                                    // the bytes of the records written
   bool writable = false;
   bool changed = false;
   std::size_t nextModified = 0;  // where SyncReadNextModifiedRec goes on
@@ -168,30 +173,30 @@ int FreeHandle() {
   return 0;
 }
 
-// The records of an open database as its write-back takes them: written ones from memory, the
-// others copied from the file a piece at a time, the link kept alive between pieces.
+// Part of a record's bytes, from the file or the spill.
+bool ReadRecordBytes(OpenDatabase& open, const Record& record, std::size_t from,
+                     std::span<uint8_t> out, std::string& error) {
+  return record.written ? open.spill.Read(record.keptAt + from, out, error)
+                        : open.file.Read(record.entry, from, out, error);
+}
+
+// The records of an open database as its write-back takes them, each copied a piece at a time
+// from the file or the spill, the link kept alive between pieces.
 class WriteBackRecords final : public PdbRecordSource {
  public:
   explicit WriteBackRecords(OpenDatabase& open) : open_(open) {}
 
   std::size_t Count() const override { return open_.records.size(); }
 
-  PdbRecordEntry Entry(std::size_t index) const override {
-    const Record& record = open_.records[index];
-    PdbRecordEntry entry = record.entry;
-    entry.size = static_cast<uint32_t>(record.Size());
-    return entry;
-  }
+  PdbRecordEntry Entry(std::size_t index) const override { return open_.records[index].entry; }
 
   bool Write(std::size_t index, const Sink& write, std::string& error) override {
     KeepLinkAlive();
     const Record& record = open_.records[index];
-    if (!record.inFile) return write(record.data);
     for (std::size_t from = 0; from < record.entry.size; from += kCopyPiece) {
       const std::size_t length = std::min<std::size_t>(kCopyPiece, record.entry.size - from);
       piece_.resize(length);
-      if (!open_.file.Read(record.entry, from, piece_, error)) return false;
-      if (!write(piece_)) return false;
+      if (!ReadRecordBytes(open_, record, from, piece_, error) || !write(piece_)) return false;
       KeepLinkAlive();
     }
     return true;
@@ -249,25 +254,19 @@ bool IsWantedCategory(int16_t category) {
 
 // The record as the conduit reads it, its bytes as far as the buffer holds them; false when the
 // file cannot give them.
-bool FillRecord(SyncRawRecord& out, const OpenDatabase& open, std::size_t index) {
+bool FillRecord(SyncRawRecord& out, OpenDatabase& open, std::size_t index) {
   const Record& record = open.records[index];
-  const std::size_t copied = std::min<std::size_t>(record.Size(), out.bufferCapacity);
-  if (copied > 0) {
-    if (record.inFile) {
-      std::string error;
-      if (!open.file.Read(record.entry, 0, std::span(out.buffer, copied), error)) {
-        ReportStorageProblem(error);
-        return false;
-      }
-    } else {
-      std::memcpy(out.buffer, record.data.data(), copied);
-    }
+  const std::size_t copied = std::min<std::size_t>(record.entry.size, out.bufferCapacity);
+  std::string error;
+  if (copied > 0 && !ReadRecordBytes(open, record, 0, std::span(out.buffer, copied), error)) {
+    ReportStorageProblem(error);
+    return false;
   }
   out.recordId = record.entry.uniqueId;
   out.recordIndex = static_cast<uint16_t>(index);
   out.attributes = record.entry.attributes & kFlagsMask;
   out.category = record.Category();
-  out.recordSize = static_cast<uint32_t>(record.Size());
+  out.recordSize = record.entry.size;
   return true;
 }
 
@@ -395,7 +394,7 @@ int32_t SyncOpenDB(const char* name, int32_t cardNumber, uint8_t* databaseHandle
   const int handle = FreeHandle();
   if (handle == 0) return kSyncErrTooManyOpen;
 
-  OpenDatabase open;
+  OpenDatabase open(session.folder);
   open.name = databaseName;
   open.path = DatabasePath(databaseName);
   if (open.path.empty()) return kSyncErrNotFound;
@@ -428,7 +427,7 @@ int32_t SyncCreateDB(SyncDatabaseCreation* creation) {
   const int handle = FreeHandle();
   if (handle == 0) return kSyncErrTooManyOpen;
 
-  OpenDatabase open;
+  OpenDatabase open(session.folder);
   open.name = name;
   open.writable = true;
   PdbDatabase& database = open.header;
@@ -495,8 +494,17 @@ int32_t SyncWriteRec(SyncRawRecord* record) {
       index = found->second;
     }
   }
-  if (index == records.size()) {
-    if (records.size() >= kMaxRecords) return kSyncErrStorage;
+  const bool isNew = index == records.size();
+  if (isNew && records.size() >= kMaxRecords) return kSyncErrStorage;
+  // The bytes are kept first, so that a failure changes nothing.
+  const std::span<const uint8_t> bytes(record->buffer, record->recordSize);
+  uint64_t keptAt = 0;
+  std::string error;
+  if (!open->spill.Append(bytes, keptAt, error)) {
+    ReportStorageProblem(error);
+    return kSyncErrStorage;
+  }
+  if (isNew) {
     const uint32_t id = wantedId != 0 ? wantedId : NewUniqueId(*open);
     if (id == 0) return kSyncErrStorage;
     records.emplace_back();
@@ -508,8 +516,9 @@ int32_t SyncWriteRec(SyncRawRecord* record) {
   // What the PC writes is in step with the PC, so it is not dirty; busy belongs to the handheld.
   written.entry.attributes = static_cast<uint8_t>(
       (record->attributes & kFlagsMask & ~(kRecordDirty | kRecordBusy)) | record->category);
-  written.inFile = false;
-  written.data.assign(record->buffer, record->buffer + record->recordSize);
+  written.written = true;
+  written.keptAt = keptAt;
+  written.entry.size = static_cast<uint32_t>(bytes.size());
   record->recordId = written.entry.uniqueId;
   record->recordIndex = static_cast<uint16_t>(index);
   open->changed = true;
