@@ -411,6 +411,48 @@ TEST_F(SyncManagerTest, RecordsComeFromTheDatabaseAsItWasOpened) {
   EXPECT_EQ(ReadFile(DatabaseFile("daily")), cut);
 }
 
+TEST_F(SyncManagerTest, RecordsWrittenReadBackBeforeAndAfterTheClose) {
+  BeginAndRegister();
+  PutDatabase(Daily());
+  const uint8_t handle = Open("daily");
+  ASSERT_EQ(SyncPurgeAllRecs(handle), 0);
+  // Records around one larger than what is kept back before it goes to the disk, and one
+  // written twice.
+  std::string big(1536 * 1024, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 % 251);
+  const std::vector<std::string> contents = {"first", big, "", "third", "fourth"};
+  std::vector<uint32_t> ids;
+  for (const std::string& bytes : contents) {
+    uint32_t id = 0;
+    ASSERT_EQ(WriteRecord(handle, id, 1, 0, bytes), 0);
+    ids.push_back(id);
+  }
+  ASSERT_EQ(WriteRecord(handle, ids[3], 1, 0, "third, again"), 0);
+  std::vector<std::string> expected = contents;
+  expected[3] = "third, again";
+
+  std::vector<uint8_t> buffer(UINT16_MAX);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SyncRawRecord record{};
+    record.databaseHandle = handle;
+    record.category = kSyncAllCategories;
+    record.bufferCapacity = UINT16_MAX;
+    record.buffer = buffer.data();
+    ASSERT_EQ(SyncReadNextRecInCategory(&record), 0) << i;
+    EXPECT_EQ(uint32_t{record.recordId}, ids[i]);
+    ASSERT_EQ(uint32_t{record.recordSize}, expected[i].size());
+    const std::size_t filled = std::min<std::size_t>(expected[i].size(), UINT16_MAX);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + filled), expected[i].substr(0, filled))
+        << i;
+  }
+  ASSERT_EQ(SyncCloseDB(handle), 0);
+  const PdbDatabase written = DatabaseOnDisk("daily");
+  ASSERT_EQ(written.records.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(written.records[i].data, Bytes(expected[i])) << i;
+  }
+}
+
 TEST_F(SyncManagerTest, NewRecordsGetTheIdsTheDatabaseWouldGive) {
   struct Case {
     const char* what;
