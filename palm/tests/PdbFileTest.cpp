@@ -379,6 +379,27 @@ TEST_F(PdbFileTest, RecordsWrittenOneByOneMakeTheSameFile) {
   }
 }
 
+TEST_F(PdbFileTest, RecordsPastWhatThirtyTwoBitOffsetsReachAreRefused) {
+  // Two records of 2 GiB each, as their entries say: no byte of them is asked for.
+  class HugeRecords final : public PdbRecordSource {
+   public:
+    std::size_t Count() const override { return 2; }
+    PdbRecordEntry Entry(std::size_t index) const override {
+      return {0, static_cast<uint32_t>(index + 1), 0, 0, 0, 0x80000000u};
+    }
+    bool Write(std::size_t, const Sink&, std::string& error) override {
+      error = "asked for the bytes";
+      return false;
+    }
+  } records;
+  std::string error;
+  ASSERT_TRUE(WritePdbFile(PathOf("db.pdb"), DailyDatabase(), error)) << error;
+  const std::string before = ReadFile("db.pdb");
+  EXPECT_FALSE(WritePdbFile(PathOf("db.pdb"), PdbDatabase{}, records, error));
+  EXPECT_NE(error.find("4 GiB"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile("db.pdb"), before);
+}
+
 TEST_F(PdbFileTest, ReadingADamagedFileLeavesItUntouched) {
   std::vector<uint8_t> bytes = SerializePdb(DailyDatabase());
   WriteBigEndian16(bytes.data() + 76, 5000);
