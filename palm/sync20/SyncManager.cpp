@@ -1,6 +1,10 @@
-// The Sync Manager of the emulated HotSync Manager. The handheld is a folder of .pdb files: a
-// database is loaded when a conduit opens it, changed in memory and written back, atomically,
-// when it is closed (or when the HotSync ends with it still open).
+// The Sync Manager of the emulated HotSync Manager. The handheld is a folder of .pdb files. When a
+// conduit opens a database only its header, record list and info blocks are read; a record's
+// bytes are read from the file when the conduit reads the record, and what the conduit writes is
+// kept aside (RecordSpill) until the database is closed (or the HotSync ends with it still open).
+// Then a changed database is written back, atomically, record by record: the written records
+// from where they were kept, the others straight from the old file, and the link kept alive
+// while it is written. Memory holds the record list, not the records.
 #include "palm/SyncManager.h"
 
 #include <sys/stat.h>
@@ -15,9 +19,12 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "palm/HotSyncSession.h"
 #include "palm/pdb/PdbFile.h"
+#include "palm/sync20/RecordSpill.h"
 #include "platform/Clock.h"
 
 namespace palm {
@@ -32,10 +39,26 @@ constexpr std::size_t kMaxRecords = UINT16_MAX;  // the record count of a file i
 constexpr uint8_t kFlagsMask = 0xF0;
 constexpr int16_t kLastCategory = 15;
 
+// A record of an open database: its bytes stay in the database's file until a conduit writes it,
+// then they are those kept in the database's spill.
+struct Record {
+  PdbRecordEntry entry;  // attributes, id and size; while !written, where its bytes lie in the file
+  bool written = false;
+  uint64_t keptAt = 0;  // where its bytes start in the spill, once written
+
+  uint8_t Category() const { return entry.attributes & kCategoryMask; }
+};
+
 struct OpenDatabase {
+  explicit OpenDatabase(const std::string& folder) : spill(folder) {}
+
   std::string path;
   std::string name;
-  PdbDatabase database;
+  PdbDatabase header;  // the header fields and the info blocks; the records are in records
+  PdbFileReader file;  // the file as it was opened; closed for a database made in this HotSync
+  std::vector<Record> records;
+  std::unordered_map<uint32_t, std::size_t> indexOfId;  // the first record carrying each id
+  RecordSpill spill;                                    // the bytes of the records written
   bool writable = false;
   bool changed = false;
   std::size_t nextModified = 0;  // where SyncReadNextModifiedRec goes on
@@ -80,6 +103,13 @@ bool LinkStillUp(platform::SteadyTime now) {
   session.longestSilenceMs = std::max(session.longestSilenceMs, silenceMs);
   if (session.linkTimeoutMs != 0 && silenceMs > session.linkTimeoutMs) session.linkLost = true;
   return !session.linkLost;
+}
+
+// Work on the handheld that grows with its records (storing a big database) talks over the link
+// as it goes, as a real transfer does, so the link stays up however long the work is.
+void KeepLinkAlive() {
+  const platform::SteadyTime now = platform::CurrentClock().SteadyNow();
+  if (LinkStillUp(now)) session.lastExchange = now;
 }
 
 // One exchange over the link. The caller holds the mutex.
@@ -143,13 +173,52 @@ int FreeHandle() {
   return 0;
 }
 
+// Part of a record's bytes, from the file or the spill.
+bool ReadRecordBytes(OpenDatabase& open, const Record& record, std::size_t from,
+                     std::span<uint8_t> out, std::string& error) {
+  return record.written ? open.spill.Read(record.keptAt + from, out, error)
+                        : open.file.Read(record.entry, from, out, error);
+}
+
+// The records of an open database as its write-back takes them, each copied a piece at a time
+// from the file or the spill, the link kept alive between pieces.
+class WriteBackRecords final : public PdbRecordSource {
+ public:
+  explicit WriteBackRecords(OpenDatabase& open) : open_(open) {}
+
+  std::size_t Count() const override { return open_.records.size(); }
+
+  PdbRecordEntry Entry(std::size_t index) const override { return open_.records[index].entry; }
+
+  bool Write(std::size_t index, const Sink& write, std::string& error) override {
+    KeepLinkAlive();
+    const Record& record = open_.records[index];
+    for (std::size_t from = 0; from < record.entry.size; from += kCopyPiece) {
+      const std::size_t length = std::min<std::size_t>(kCopyPiece, record.entry.size - from);
+      piece_.resize(length);
+      if (!ReadRecordBytes(open_, record, from, piece_, error) || !write(piece_)) return false;
+      KeepLinkAlive();
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kCopyPiece = 256 * 1024;
+  OpenDatabase& open_;
+  std::vector<uint8_t> piece_;
+};
+
 // Writes a changed database back to its file; the old file stays whole when that fails.
 int32_t WriteBack(OpenDatabase& open) {
   if (!open.changed) return 0;
-  open.database.modificationTime = PalmTimeNow();
-  ++open.database.modificationNumber;
+  open.header.modificationTime = PalmTimeNow();
+  ++open.header.modificationNumber;
+  WriteBackRecords records(open);
   std::string error;
-  if (!WritePdbFile(open.path, open.database, error)) {
+  const bool written = WritePdbFile(open.path, open.header, records, error);
+  // The handheld answers once the database is stored.
+  KeepLinkAlive();
+  if (!written) {
     ReportStorageProblem(error);
     session.writeBackFailed = true;
     return kSyncErrStorage;
@@ -171,11 +240,11 @@ int32_t CloseAll() {
 // The record operations work on record databases (not on .prc resources).
 int32_t FindRecordDatabase(uint8_t handle, OpenDatabase*& open) {
   open = Find(handle);
-  if (open == nullptr || open->database.IsResourceDatabase()) return kSyncErrBadArgument;
+  if (open == nullptr || open->header.IsResourceDatabase()) return kSyncErrBadArgument;
   return 0;
 }
 
-bool CategoryMatches(int16_t wanted, const PdbRecord& record) {
+bool CategoryMatches(int16_t wanted, const Record& record) {
   return wanted == kSyncAllCategories || wanted == record.Category();
 }
 
@@ -183,14 +252,39 @@ bool IsWantedCategory(int16_t category) {
   return category == kSyncAllCategories || (category >= 0 && category <= kLastCategory);
 }
 
-void FillRecord(SyncRawRecord& out, const PdbRecord& record, std::size_t index) {
-  out.recordId = record.uniqueId;
+// The record as the conduit reads it, its bytes as far as the buffer holds them; false when the
+// file cannot give them.
+bool FillRecord(SyncRawRecord& out, OpenDatabase& open, std::size_t index) {
+  const Record& record = open.records[index];
+  const std::size_t copied = std::min<std::size_t>(record.entry.size, out.bufferCapacity);
+  std::string error;
+  if (copied > 0 && !ReadRecordBytes(open, record, 0, std::span(out.buffer, copied), error)) {
+    ReportStorageProblem(error);
+    return false;
+  }
+  out.recordId = record.entry.uniqueId;
   out.recordIndex = static_cast<uint16_t>(index);
-  out.attributes = record.attributes & kFlagsMask;
+  out.attributes = record.entry.attributes & kFlagsMask;
   out.category = record.Category();
-  out.recordSize = static_cast<uint32_t>(record.data.size());
-  const std::size_t copied = std::min<std::size_t>(record.data.size(), out.bufferCapacity);
-  if (copied > 0) std::memcpy(out.buffer, record.data.data(), copied);
+  out.recordSize = record.entry.size;
+  return true;
+}
+
+// The first id from the seed on (wrapping past the top, never 0) that no record carries; the seed
+// goes on past it. Runs of ids in use at the seed are passed once, as the seed moves past them.
+uint32_t NewUniqueId(OpenDatabase& open) {
+  uint32_t& seed = open.header.uniqueIdSeed;
+  uint32_t candidate = (seed & kMaxUniqueId) == 0 ? 1 : seed & kMaxUniqueId;
+  // With n records, one of the first n + 1 candidates is free.
+  const std::size_t window = std::min<std::size_t>(open.records.size() + 1, kMaxUniqueId);
+  for (std::size_t tried = 0; tried < window; ++tried) {
+    if (!open.indexOfId.contains(candidate)) {
+      seed = (candidate + 1) & kMaxUniqueId;
+      return candidate;
+    }
+    candidate = candidate == kMaxUniqueId ? 1 : candidate + 1;
+  }
+  return 0;
 }
 
 // Reads the next record from cursor on that the filter accepts.
@@ -205,11 +299,11 @@ int32_t ReadNext(SyncRawRecord* record, std::size_t OpenDatabase::*cursor, Filte
   if (const int32_t result = FindRecordDatabase(record->databaseHandle, open); result != 0) {
     return result;
   }
-  const std::vector<PdbRecord>& records = open->database.records;
+  const std::vector<Record>& records = open->records;
   for (std::size_t i = open->*cursor; i < records.size(); ++i) {
     if (CategoryMatches(record->category, records[i]) && accepts(records[i])) {
+      if (!FillRecord(*record, *open, i)) return kSyncErrStorage;
       open->*cursor = i + 1;
-      FillRecord(*record, records[i], i);
       return 0;
     }
   }
@@ -300,15 +394,23 @@ int32_t SyncOpenDB(const char* name, int32_t cardNumber, uint8_t* databaseHandle
   const int handle = FreeHandle();
   if (handle == 0) return kSyncErrTooManyOpen;
 
-  OpenDatabase open;
+  OpenDatabase open(session.folder);
   open.name = databaseName;
   open.path = DatabasePath(databaseName);
   if (open.path.empty()) return kSyncErrNotFound;
   open.writable = (mode & kSyncOpenWrite) != 0;
   std::string error;
-  if (!ReadPdbFile(open.path, open.database, error)) {
+  if (!open.file.Open(open.path, error)) {
     ReportStorageProblem(error);
     return kSyncErrStorage;
+  }
+  open.header = std::move(open.file.Header());
+  std::vector<PdbRecordEntry> entries = std::move(open.file.Entries());
+  open.records.resize(entries.size());
+  open.indexOfId.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    open.records[i].entry = entries[i];
+    if (entries[i].uniqueId != 0) open.indexOfId.try_emplace(entries[i].uniqueId, i);
   }
   session.open.emplace(static_cast<uint8_t>(handle), std::move(open));
   *databaseHandle = static_cast<uint8_t>(handle);
@@ -325,10 +427,10 @@ int32_t SyncCreateDB(SyncDatabaseCreation* creation) {
   const int handle = FreeHandle();
   if (handle == 0) return kSyncErrTooManyOpen;
 
-  OpenDatabase open;
+  OpenDatabase open(session.folder);
   open.name = name;
   open.writable = true;
-  PdbDatabase& database = open.database;
+  PdbDatabase& database = open.header;
   database.name = name;
   database.attributes = static_cast<uint16_t>(creation->flags);
   database.version = creation->version;
@@ -363,8 +465,11 @@ int32_t SyncPurgeAllRecs(uint8_t databaseHandle) {
   OpenDatabase* open = nullptr;
   if (const int32_t result = FindRecordDatabase(databaseHandle, open); result != 0) return result;
   if (!open->writable) return kSyncErrBadArgument;
-  if (!open->database.records.empty()) open->changed = true;
-  open->database.records.clear();
+  if (!open->records.empty()) open->changed = true;
+  // The old records are never read now: the file is let go without its bytes having been read.
+  open->records = {};
+  open->indexOfId = {};
+  open->file.Close();
   open->nextModified = open->nextInCategory = 0;
   return 0;
 }
@@ -381,40 +486,53 @@ int32_t SyncWriteRec(SyncRawRecord* record) {
       record->recordId > kMaxUniqueId || (record->buffer == nullptr && record->recordSize > 0)) {
     return kSyncErrBadArgument;
   }
-  PdbDatabase& database = open->database;
-  std::vector<PdbRecord>& records = database.records;
-  auto existing = records.end();
-  if (record->recordId != 0) {
-    existing = std::find_if(records.begin(), records.end(),
-                            [&](const PdbRecord& r) { return r.uniqueId == record->recordId; });
+  std::vector<Record>& records = open->records;
+  const uint32_t wantedId = record->recordId;  // copied: the field is packed
+  std::size_t index = records.size();
+  if (wantedId != 0) {
+    if (const auto found = open->indexOfId.find(wantedId); found != open->indexOfId.end()) {
+      index = found->second;
+    }
   }
-  if (existing == records.end()) {
-    if (records.size() >= kMaxRecords) return kSyncErrStorage;
-    const uint32_t id = record->recordId != 0 ? record->recordId : database.NewUniqueId();
+  const bool isNew = index == records.size();
+  if (isNew && records.size() >= kMaxRecords) return kSyncErrStorage;
+  // The bytes are kept first, so that a failure changes nothing.
+  const std::span<const uint8_t> bytes(record->buffer, record->recordSize);
+  uint64_t keptAt = 0;
+  std::string error;
+  if (!open->spill.Append(bytes, keptAt, error)) {
+    ReportStorageProblem(error);
+    return kSyncErrStorage;
+  }
+  if (isNew) {
+    const uint32_t id = wantedId != 0 ? wantedId : NewUniqueId(*open);
     if (id == 0) return kSyncErrStorage;
-    records.push_back(PdbRecord{});
-    existing = records.end() - 1;
-    existing->uniqueId = id;
-    database.TakeUniqueId(id);
+    records.emplace_back();
+    records.back().entry.uniqueId = id;
+    open->indexOfId.emplace(id, index);
+    open->header.TakeUniqueId(id);
   }
+  Record& written = records[index];
   // What the PC writes is in step with the PC, so it is not dirty; busy belongs to the handheld.
-  existing->attributes = static_cast<uint8_t>(
+  written.entry.attributes = static_cast<uint8_t>(
       (record->attributes & kFlagsMask & ~(kRecordDirty | kRecordBusy)) | record->category);
-  existing->data.assign(record->buffer, record->buffer + record->recordSize);
-  record->recordId = existing->uniqueId;
-  record->recordIndex = static_cast<uint16_t>(existing - records.begin());
+  written.written = true;
+  written.keptAt = keptAt;
+  written.entry.size = static_cast<uint32_t>(bytes.size());
+  record->recordId = written.entry.uniqueId;
+  record->recordIndex = static_cast<uint16_t>(index);
   open->changed = true;
   return 0;
 }
 
 int32_t SyncReadNextModifiedRec(SyncRawRecord* record) {
-  return ReadNext(record, &OpenDatabase::nextModified, [](const PdbRecord& r) {
-    return (r.attributes & (kRecordDirty | kRecordDeleted)) != 0;
+  return ReadNext(record, &OpenDatabase::nextModified, [](const Record& r) {
+    return (r.entry.attributes & (kRecordDirty | kRecordDeleted)) != 0;
   });
 }
 
 int32_t SyncReadNextRecInCategory(SyncRawRecord* record) {
-  return ReadNext(record, &OpenDatabase::nextInCategory, [](const PdbRecord&) { return true; });
+  return ReadNext(record, &OpenDatabase::nextInCategory, [](const Record&) { return true; });
 }
 
 int32_t SyncReadDBAppInfoBlock(uint8_t databaseHandle, SyncDatabaseInfo* info) {
@@ -425,7 +543,7 @@ int32_t SyncReadDBAppInfoBlock(uint8_t databaseHandle, SyncDatabaseInfo* info) {
   }
   OpenDatabase* open = Find(databaseHandle);
   if (open == nullptr) return kSyncErrBadArgument;
-  const std::vector<uint8_t>& block = open->database.appInfo;
+  const std::vector<uint8_t>& block = open->header.appInfo;
   if (block.empty()) return kSyncErrNotFound;
   info->blockSize = static_cast<uint16_t>(std::min<std::size_t>(block.size(), UINT16_MAX));
   const std::size_t copied = std::min<std::size_t>(block.size(), info->bufferCapacity);
@@ -441,7 +559,7 @@ int32_t SyncWriteDBAppInfoBlock(uint8_t databaseHandle, SyncDatabaseInfo* info) 
   }
   OpenDatabase* open = Find(databaseHandle);
   if (open == nullptr || !open->writable) return kSyncErrBadArgument;
-  open->database.appInfo.assign(info->buffer, info->buffer + info->blockSize);
+  open->header.appInfo.assign(info->buffer, info->buffer + info->blockSize);
   open->changed = true;
   return 0;
 }

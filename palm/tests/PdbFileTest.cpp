@@ -84,7 +84,38 @@ void ExpectSameDatabase(const PdbDatabase& expected, const PdbDatabase& actual) 
   }
 }
 
-class PdbFileTest : public testsupport::Sandbox {};
+// The database as the reader gives it: the header, and each record read through its entry.
+PdbDatabase ReadThrough(PdbFileReader& reader) {
+  PdbDatabase database = reader.Header();
+  for (const PdbRecordEntry& entry : reader.Entries()) {
+    PdbRecord record{entry.attributes, entry.uniqueId, entry.resourceType, entry.resourceId,
+                     std::vector<uint8_t>(entry.size)};
+    std::string error;
+    EXPECT_TRUE(reader.Read(entry, 0, record.data, error)) << error;
+    database.records.push_back(std::move(record));
+  }
+  return database;
+}
+
+class PdbFileTest : public testsupport::Sandbox {
+ protected:
+  // What the reader makes of a file of these bytes, against what parsing the image makes of it:
+  // the same database or the same error.
+  void ExpectReaderAgreesWithParsing(const std::vector<uint8_t>& bytes) {
+    WriteFile("read.pdb", Text(bytes));
+    PdbDatabase parsed;
+    std::string parseError;
+    const bool parses = ReadPdbFile(PathOf("read.pdb"), parsed, parseError);
+    PdbFileReader reader;
+    std::string error;
+    ASSERT_EQ(reader.Open(PathOf("read.pdb"), error), parses) << error;
+    if (parses) {
+      ExpectSameDatabase(parsed, ReadThrough(reader));
+    } else {
+      EXPECT_EQ(error, parseError);
+    }
+  }
+};
 
 TEST_F(PdbFileTest, RecordDatabaseIsLaidOutAsTheStandardFormat) {
   const std::vector<uint8_t> bytes = SerializePdb(DailyDatabase());
@@ -214,6 +245,7 @@ TEST_F(PdbFileTest, DamagedFilesFailWithAMessage) {
     EXPECT_FALSE(ParsePdb(bytes, read, error));
     EXPECT_NE(error.find(damage.message), std::string::npos) << error;
     EXPECT_EQ(read.name, "untouched");  // a failed parse leaves the database alone
+    ExpectReaderAgreesWithParsing(bytes);
   }
 }
 
@@ -230,8 +262,142 @@ TEST_F(PdbFileTest, EveryPrefixOfAFileFailsCleanlyOrParses) {
       } else {
         EXPECT_FALSE(error.empty()) << length;
       }
+      SCOPED_TRACE(length);
+      ExpectReaderAgreesWithParsing(prefix);
     }
   }
+}
+
+TEST_F(PdbFileTest, ReaderReadsRecordsWhereTheListPutsThemFromTheFileAsOpened) {
+  for (const PdbDatabase& original : {DailyDatabase(), ResourceDatabase(), PdbDatabase{}}) {
+    SCOPED_TRACE(original.name);
+    std::string error;
+    ASSERT_TRUE(WritePdbFile(PathOf("db.pdb"), original, error)) << error;
+    PdbFileReader reader;
+    ASSERT_TRUE(reader.Open(PathOf("db.pdb"), error)) << error;
+    EXPECT_TRUE(reader.Header().records.empty());
+    // Replaced after the open, as the handheld program replaces a database: the reader keeps
+    // to what it opened.
+    ASSERT_TRUE(WritePdbFile(PathOf("db.pdb"), DailyDatabase(), error)) << error;
+    PdbFileReader moved = std::move(reader);
+    ExpectSameDatabase(original, ReadThrough(moved));
+  }
+
+  std::string error;
+  ASSERT_TRUE(WritePdbFile(PathOf("db.pdb"), DailyDatabase(), error)) << error;
+  PdbFileReader reader;
+  ASSERT_TRUE(reader.Open(PathOf("db.pdb"), error)) << error;
+  const PdbRecordEntry first = reader.Entries()[0];  // "IBM record"
+  std::vector<uint8_t> part(6);
+  ASSERT_TRUE(reader.Read(first, 4, part, error)) << error;
+  EXPECT_EQ(Text(part), "record");
+  part.resize(7);
+  EXPECT_FALSE(reader.Read(first, 4, part, error));
+  EXPECT_FALSE(reader.Read(first, 11, {}, error));
+  reader.Close();
+  EXPECT_FALSE(reader.Read(first, 0, {}, error));
+
+  EXPECT_FALSE(reader.Open(PathOf("missing.pdb"), error));
+  EXPECT_NE(error.find("missing.pdb"), std::string::npos) << error;
+  EXPECT_FALSE(reader.Open(Root(), error));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  EXPECT_FALSE(reader.IsOpen());
+}
+
+// Records handed over in pieces of a given length; one record can be made to fail.
+class PieceByPieceRecords final : public PdbRecordSource {
+ public:
+  PieceByPieceRecords(const PdbDatabase& database, std::size_t piece)
+      : database_(database), piece_(piece) {}
+  std::size_t Count() const override { return database_.records.size(); }
+  PdbRecordEntry Entry(std::size_t index) const override {
+    const PdbRecord& record = database_.records[index];
+    return {record.attributes,
+            record.uniqueId,
+            record.resourceType,
+            record.resourceId,
+            0,
+            static_cast<uint32_t>(record.data.size())};
+  }
+  bool Write(std::size_t index, const Sink& write, std::string& error) override {
+    if (index == failing_) {
+      error = "the bytes are gone";
+      return false;
+    }
+    std::span<const uint8_t> bytes = database_.records[index].data;
+    if (index == longer_) {
+      extra_ = database_.records[index].data;
+      extra_.push_back('!');
+      bytes = extra_;
+    }
+    if (index == shorter_) bytes = bytes.first(bytes.size() - 1);
+    for (std::size_t at = 0; at < bytes.size(); at += piece_) {
+      if (!write(bytes.subspan(at, std::min(piece_, bytes.size() - at)))) return false;
+    }
+    return true;
+  }
+
+  std::size_t failing_ = SIZE_MAX, longer_ = SIZE_MAX, shorter_ = SIZE_MAX;
+
+ private:
+  const PdbDatabase& database_;
+  std::size_t piece_;
+  std::vector<uint8_t> extra_;
+};
+
+TEST_F(PdbFileTest, RecordsWrittenOneByOneMakeTheSameFile) {
+  for (const PdbDatabase& database : {DailyDatabase(), ResourceDatabase(), PdbDatabase{}}) {
+    for (std::size_t piece : {1, 3, 1000}) {
+      SCOPED_TRACE(database.name + " in pieces of " + std::to_string(piece));
+      PieceByPieceRecords records(database, piece);
+      PdbDatabase header = database;
+      header.records.clear();
+      std::string error;
+      ASSERT_TRUE(WritePdbFile(PathOf("db.pdb"), header, records, error)) << error;
+      EXPECT_EQ(Bytes(ReadFile("db.pdb")), SerializePdb(database));
+    }
+  }
+
+  // A record that cannot be had, or comes shorter or longer than its entry said, fails the
+  // write and leaves the old file whole.
+  const std::string before = ReadFile("db.pdb");
+  const PdbDatabase daily = DailyDatabase();
+  struct Fault {
+    const char* what;
+    std::size_t PieceByPieceRecords::*record;
+  };
+  for (const Fault& fault : {Fault{"failing", &PieceByPieceRecords::failing_},
+                             Fault{"shorter", &PieceByPieceRecords::shorter_},
+                             Fault{"longer", &PieceByPieceRecords::longer_}}) {
+    SCOPED_TRACE(fault.what);
+    PieceByPieceRecords records(daily, 2);
+    records.*fault.record = 2;
+    std::string error;
+    EXPECT_FALSE(WritePdbFile(PathOf("db.pdb"), daily, records, error));
+    EXPECT_NE(error.find("record 2"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile("db.pdb"), before);
+  }
+}
+
+TEST_F(PdbFileTest, RecordsPastWhatThirtyTwoBitOffsetsReachAreRefused) {
+  // Two records of 2 GiB each, as their entries say: no byte of them is asked for.
+  class HugeRecords final : public PdbRecordSource {
+   public:
+    std::size_t Count() const override { return 2; }
+    PdbRecordEntry Entry(std::size_t index) const override {
+      return {0, static_cast<uint32_t>(index + 1), 0, 0, 0, 0x80000000u};
+    }
+    bool Write(std::size_t, const Sink&, std::string& error) override {
+      error = "asked for the bytes";
+      return false;
+    }
+  } records;
+  std::string error;
+  ASSERT_TRUE(WritePdbFile(PathOf("db.pdb"), DailyDatabase(), error)) << error;
+  const std::string before = ReadFile("db.pdb");
+  EXPECT_FALSE(WritePdbFile(PathOf("db.pdb"), PdbDatabase{}, records, error));
+  EXPECT_NE(error.find("4 GiB"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile("db.pdb"), before);
 }
 
 TEST_F(PdbFileTest, ReadingADamagedFileLeavesItUntouched) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -369,6 +370,166 @@ TEST_F(SyncManagerTest, WriteRecordMakesOrReplacesRecords) {
   EXPECT_EQ(written.records[0].data, Bytes("IBM-dirty-cat2"));  // untouched records stay
   EXPECT_EQ(written.records[0].attributes, kRecordDirty | 2);
   EXPECT_GT(written.modificationNumber, Daily().modificationNumber);
+}
+
+TEST_F(SyncManagerTest, RecordsComeFromTheDatabaseAsItWasOpened) {
+  BeginAndRegister();
+  PutDatabase(Daily());
+  const uint8_t handle = Open("daily");
+  // The handheld program replaces the file while the conduit has the database open.
+  PdbDatabase other = Daily();
+  other.records = {{0, 77, 0, 0, Bytes("other")}};
+  std::string error;
+  ASSERT_TRUE(WritePdbFile(PathOf(DatabaseFile("daily")), other, error)) << error;
+
+  EXPECT_EQ(AllIds(SyncReadNextRecInCategory, handle, kSyncAllCategories),
+            (std::vector<uint32_t>{11, 12, 13, 14, 15}));
+  EXPECT_EQ(ReadNext(SyncReadNextModifiedRec, handle, 2).bytes, "IBM-dirty-cat2");
+  uint32_t id = 12;
+  ASSERT_EQ(WriteRecord(handle, id, 3, 0, "replaced"), 0);
+  ASSERT_EQ(SyncCloseDB(handle), 0);
+
+  // Written back: the opened database with its one change, the other records byte for byte.
+  PdbDatabase expected = Daily();
+  expected.records[1].data = Bytes("replaced");
+  const PdbDatabase written = DatabaseOnDisk("daily");
+  ASSERT_EQ(written.records.size(), expected.records.size());
+  for (std::size_t i = 0; i < expected.records.size(); ++i) {
+    EXPECT_EQ(written.records[i].uniqueId, expected.records[i].uniqueId) << i;
+    EXPECT_EQ(written.records[i].attributes, expected.records[i].attributes) << i;
+    EXPECT_EQ(written.records[i].data, expected.records[i].data) << i;
+  }
+
+  // A file cut short in place under an open database: its records cannot be read, and it is
+  // not written back over.
+  const uint8_t again = Open("daily");
+  std::filesystem::resize_file(PathOf(DatabaseFile("daily")), 78 + 5 * 8 + 2);
+  const std::string cut = ReadFile(DatabaseFile("daily"));
+  EXPECT_EQ(ReadNext(SyncReadNextRecInCategory, again, kSyncAllCategories).result, kSyncErrStorage);
+  ASSERT_EQ(WriteRecord(again, id = 0, 1, 0, "new"), 0);
+  EXPECT_EQ(SyncCloseDB(again), kSyncErrStorage);
+  EXPECT_EQ(ReadFile(DatabaseFile("daily")), cut);
+}
+
+TEST_F(SyncManagerTest, RecordsWrittenReadBackBeforeAndAfterTheClose) {
+  BeginAndRegister();
+  PutDatabase(Daily());
+  const uint8_t handle = Open("daily");
+  ASSERT_EQ(SyncPurgeAllRecs(handle), 0);
+  // Records around one larger than what is kept back before it goes to the disk, and one
+  // written twice.
+  std::string big(1536 * 1024, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 % 251);
+  const std::vector<std::string> contents = {"first", big, "", "third", "fourth"};
+  std::vector<uint32_t> ids;
+  for (const std::string& bytes : contents) {
+    uint32_t id = 0;
+    ASSERT_EQ(WriteRecord(handle, id, 1, 0, bytes), 0);
+    ids.push_back(id);
+  }
+  ASSERT_EQ(WriteRecord(handle, ids[3], 1, 0, "third, again"), 0);
+  std::vector<std::string> expected = contents;
+  expected[3] = "third, again";
+
+  std::vector<uint8_t> buffer(UINT16_MAX);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SyncRawRecord record{};
+    record.databaseHandle = handle;
+    record.category = kSyncAllCategories;
+    record.bufferCapacity = UINT16_MAX;
+    record.buffer = buffer.data();
+    ASSERT_EQ(SyncReadNextRecInCategory(&record), 0) << i;
+    EXPECT_EQ(uint32_t{record.recordId}, ids[i]);
+    ASSERT_EQ(uint32_t{record.recordSize}, expected[i].size());
+    const std::size_t filled = std::min<std::size_t>(expected[i].size(), UINT16_MAX);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + filled), expected[i].substr(0, filled))
+        << i;
+  }
+  ASSERT_EQ(SyncCloseDB(handle), 0);
+  const PdbDatabase written = DatabaseOnDisk("daily");
+  ASSERT_EQ(written.records.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(written.records[i].data, Bytes(expected[i])) << i;
+  }
+}
+
+TEST_F(SyncManagerTest, NewRecordsGetTheIdsTheDatabaseWouldGive) {
+  struct Case {
+    const char* what;
+    uint32_t seed;
+    std::vector<uint32_t> ids;  // of the records on the handheld
+    bool purge;                 // the conduit empties the database first
+  };
+  const std::vector<Case> cases = {
+      {"an empty database, no seed", 0, {}, false},
+      {"ids in use at the seed", 100, {103, 100, 101, 102, 105}, false},
+      {"a run of ids through the top", 0x00FFFFFE, {1, 0x00FFFFFF, 0x00FFFFFE, 2}, false},
+      {"a seed beyond 24 bits", 0x01000005, {5, 6}, false},
+      {"ids that were in use before the purge", 11, {11, 12, 13}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PdbDatabase database = Daily();
+    database.uniqueIdSeed = c.seed;
+    database.records.clear();
+    for (uint32_t id : c.ids) database.records.push_back({1, id, 0, 0, Bytes("old")});
+    PutDatabase(database);
+    PdbDatabase reference = database;
+    if (c.purge) reference.records.clear();
+    std::vector<uint32_t> expected;
+    for (int i = 0; i < 6; ++i) {
+      expected.push_back(reference.NewUniqueId());
+      reference.records.push_back({0, expected.back(), 0, 0, {}});
+    }
+
+    BeginAndRegister();
+    const uint8_t handle = Open("daily");
+    if (c.purge) {
+      ASSERT_EQ(SyncPurgeAllRecs(handle), 0);
+    }
+    std::vector<uint32_t> given;
+    for (int i = 0; i < 6; ++i) {
+      uint32_t id = 0;
+      ASSERT_EQ(WriteRecord(handle, id, 1, 0, "new"), 0);
+      given.push_back(id);
+    }
+    ASSERT_EQ(SyncCloseDB(handle), 0);
+    ASSERT_EQ(HotSyncSessionEnd(nullptr), 0);
+    EXPECT_EQ(given, expected);
+    EXPECT_EQ(DatabaseOnDisk("daily").uniqueIdSeed, reference.uniqueIdSeed);
+  }
+}
+
+TEST_F(SyncManagerTest, AFullDatabaseTakesNoNewRecordButRewritesByIdStill) {
+  PdbDatabase database = Daily();
+  // Two records with one id: a write by that id replaces the first, as it always has.
+  database.records = {{1, 7, 0, 0, Bytes("first")}, {1, 7, 0, 0, Bytes("second")}};
+  PutDatabase(database);
+  BeginAndRegister();
+  const uint8_t handle = Open("daily");
+  uint32_t id = 7;
+  ASSERT_EQ(WriteRecord(handle, id, 1, 0, "rewritten"), 0);
+  EXPECT_EQ(id, 7u);
+  std::vector<uint32_t> ids;
+  for (std::size_t count = 2; count < 65535; ++count) {
+    ASSERT_EQ(WriteRecord(handle, id = 0, 2, 0, "r"), 0) << count;
+    ids.push_back(id);
+  }
+  EXPECT_EQ(WriteRecord(handle, id = 0, 2, 0, "one too many"), kSyncErrStorage);
+  id = 0x00123456;
+  EXPECT_EQ(WriteRecord(handle, id, 2, 0, "one too many"), kSyncErrStorage);
+  id = ids[40000];
+  ASSERT_EQ(WriteRecord(handle, id, 3, 0, "by id"), 0);
+  ASSERT_EQ(SyncCloseDB(handle), 0);
+
+  const PdbDatabase written = DatabaseOnDisk("daily");
+  ASSERT_EQ(written.records.size(), 65535u);
+  EXPECT_EQ(written.records[0].data, Bytes("rewritten"));
+  EXPECT_EQ(written.records[1].data, Bytes("second"));
+  EXPECT_EQ(written.records[40002].uniqueId, ids[40000]);
+  EXPECT_EQ(written.records[40002].data, Bytes("by id"));
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 }
 
 TEST_F(SyncManagerTest, ModifiedRecordsComeOneByOneInDatabaseOrder) {
