@@ -25,8 +25,8 @@ constexpr std::array<Candle, 4> kCandles{{
     {28.0, 33.0, 30.0, 18.0, 14.0},
     {36.0, 24.0, 20.0, 10.0, 7.0},
 }};
-constexpr std::array<std::array<double, 2>, 4> kAverage{{
-    {8.0, 38.0}, {20.0, 33.0}, {30.0, 26.0}, {41.0, 16.0}}};
+constexpr std::array<std::array<double, 2>, 4> kAverage{
+    {{8.0, 38.0}, {20.0, 33.0}, {30.0, 26.0}, {41.0, 16.0}}};
 
 void RoundedSquare(cairo_t* cr, double inset, double radius) {
   const double lo = inset;

@@ -31,10 +31,23 @@ class PresentedWindow : public wxDialog {
 
   // Shows the model's state; the first call also places the window.
   void Present(const WindowSnapshot& snapshot);
+  // Whether a window of that template could be shown in this one's frame in its place: a modal
+  // window without an owner that went, followed by one of the same frame (the wizard's next
+  // page), so that the frame stays where it is instead of a new one coming up.
+  bool CanPassOn() const { return modal_ && GetParent() == nullptr && IsShown(); }
+  bool CanPassOnTo(const DialogTemplate& dialog, WindowHandle parent) const;
+  // Shows the new window in this frame: the template's items replace the old ones.
+  void PassOnTo(WindowHandle handle, const DialogTemplate& dialog);
   ShownWindow Read() const;
   WindowHandle Handle() const { return handle_; }
   // Whether the window has been drawn since it was last shown.
   bool Painted() const { return painted_; }
+  // Whether the window carries the programs' icon.
+  bool HasIcon() const { return !GetIcons().IsEmpty(); }
+
+  // The items stay where their template puts them: the toolkit would stretch a lone one over
+  // the whole window (the please-wait window's text).
+  bool Layout() override { return true; }
 
  private:
   struct Control {
@@ -61,6 +74,9 @@ class PresentedWindow : public wxDialog {
   std::vector<detail::MenuItem> menu_;  // the window's menu, offered on a right click
   std::string caption_;
   bool placed_ = false;
+  bool modal_ = false;  // as the model said at the last Present
+  std::uint32_t style_ = 0;
+  int width_ = 0, height_ = 0;  // of the template, in dialog units
   bool painted_ = false;
   bool hasMinimiseBox_ = false;
   bool hasCloseBox_ = false;

@@ -10,7 +10,10 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/init.h>
-#include <wx/msgdlg.h>
+// clang-format off
+#include <wx/msgdlg.h>  // before the generic box, which builds on it
+#include <wx/generic/msgdlgg.h>
+// clang-format on
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -28,6 +31,7 @@
 #include "platform/ui/Console.h"
 #include "platform/ui/WindowModel.h"
 #include "platform/ui/wx/PresentedWindow.h"
+#include "platform/ui/wx/ProgramIcon.h"
 
 namespace ui::presenter {
 
@@ -71,13 +75,48 @@ class PresenterApp : public wxApp {
   void DestroyAll() {
     for (auto& [key, window] : windows_) window->Destroy();
     windows_.clear();
+    ExpireRetired(true);
     if (anchor_ != nullptr) anchor_->Destroy();
     anchor_ = nullptr;
   }
 
+  // A window that went: its frame waits a little for the next window to show in it when it may
+  // (a wizard's next page), else it goes.
+  void Retire(PresentedWindow* window) {
+    ExpireRetired(true);
+    if (window->CanPassOn()) {
+      retired_ = window;
+      retiredUntil_ = platform::Deadline(kRetiredFrameWait, platform::RealClock()).When();
+    } else {
+      window->Destroy();
+    }
+  }
+  // The retired frame, when it can show that window; then it is the window's.
+  PresentedWindow* TakeRetired(WindowHandle handle, const DialogTemplate& dialog,
+                               WindowHandle parent) {
+    if (retired_ == nullptr || !retired_->CanPassOnTo(dialog, parent)) return nullptr;
+    PresentedWindow* window = retired_;
+    retired_ = nullptr;
+    window->PassOnTo(handle, dialog);
+    return window;
+  }
+  // Destroys the frame of a modal window that went once no window took it over in time (or at
+  // once, when now is set).
+  void ExpireRetired(bool now) {
+    if (retired_ == nullptr) return;
+    if (!now && platform::RealClock().SteadyNow() < retiredUntil_) return;
+    retired_->Destroy();
+    retired_ = nullptr;
+  }
+
  private:
+  // How long the frame of a modal window that went waits for the next one to show in it.
+  static constexpr auto kRetiredFrameWait = std::chrono::milliseconds(500);
+
   wxTimer refresh_;
   wxFrame* anchor_ = nullptr;
+  PresentedWindow* retired_ = nullptr;  // a frame whose window went, kept for the next one
+  platform::SteadyTime retiredUntil_{};
   std::map<std::uintptr_t, PresentedWindow*> windows_;  // owned by the toolkit
 };
 
@@ -162,7 +201,7 @@ std::uint64_t PresenterApp::Present() {
   for (auto it = windows_.begin(); it != windows_.end();) {
     if (live.count(it->first) == 0) {
       if (wxWindow* owner = it->second->GetParent()) owner->Enable(true);
-      it->second->Destroy();
+      Retire(it->second);
       it = windows_.erase(it);
     } else {
       ++it;
@@ -178,7 +217,8 @@ std::uint64_t PresenterApp::Present() {
         if (found == toolkit.templates.end()) continue;
         dialog = found->second;
       }
-      window = new PresentedWindow(Find(state.parent), state.handle, dialog);
+      window = TakeRetired(state.handle, dialog, state.parent);
+      if (window == nullptr) window = new PresentedWindow(Find(state.parent), state.handle, dialog);
       windows_[Key(state.handle)] = window;
     }
     window->Present(state);
@@ -385,7 +425,10 @@ int RunMessageBox(WindowHandle owner, const std::string& message, const std::str
   // may be one whose model window is gone and that is about to go too.
   wxWindow* parent = OwnerOf(owner);
   if (parent == nullptr) style |= wxDIALOG_NO_PARENT;
-  wxMessageDialog box(parent, ToWx(message), ToWx(title), style);
+  // The toolkit's own generic box: GTK's stretches a lone button from edge to edge, where a
+  // message box has buttons of their own size.
+  wxGenericMessageDialog box(parent, ToWx(message), ToWx(title), style);
+  if (!ProgramIcons().IsEmpty()) box.SetIcons(ProgramIcons());
   if (offers(3)) box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
   if (offers(4) && !offers(3)) box.SetOKCancelLabels("&Retry", "Cancel");
   const int answer = box.ShowModal();
@@ -395,6 +438,13 @@ int RunMessageBox(WindowHandle owner, const std::string& message, const std::str
   if (offers(4)) return answer == wxID_OK ? 4 : kIdCancel;
   const int id = ToId(answer);
   return offers(id) ? id : defaultButton;
+}
+
+// What was changed in the shown windows is drawn at once, as UpdateWindow does.
+void DrawShownWindows() {
+  for (const auto& [key, window] : TheToolkit().app->Windows()) {
+    if (window->IsShown()) window->Update();
+  }
 }
 
 std::optional<ShownWindow> ReadWindow(WindowHandle window, bool refresh) {
@@ -455,9 +505,14 @@ void Refresh() {
   // A toolkit loop run from inside (a new window's first layout) does not start another.
   if (!OnToolkitThread() || toolkit.refreshing) return;
   toolkit.refreshing = true;
+  toolkit.app->ExpireRetired(false);
   const std::uint64_t revision = toolkit.app->Present();
   toolkit.refreshing = false;
   if (toolkit.shownRevision.exchange(revision) == revision) return;
+  // Drawn now, not at the next pump: a worker's change would otherwise reach the screen only
+  // with its next one, so that the counter showed the stock before the one named above it and a
+  // greyed Cancel waited for the keep-alive's next turn.
+  DrawShownWindows();
   std::map<std::uintptr_t, ShownWindow> readBack;
   for (const auto& [key, window] : toolkit.app->Windows()) readBack[key] = window->Read();
   {
@@ -471,9 +526,7 @@ void Refresh() {
 void ShowChange() {
   if (!OnToolkitThread()) return;
   Refresh();
-  for (const auto& [key, window] : TheToolkit().app->Windows()) {
-    if (window->IsShown()) window->Update();
-  }
+  DrawShownWindows();
 }
 
 void ShowAtOnce(WindowHandle handle) {

@@ -186,6 +186,7 @@ std::string Json(const ModelFacts& model, const ShownWindow& shown, const Toolki
     json += (i == 0 ? "" : ", ") + Quoted(shown.menu[i]);
   }
   json += "],\n";
+  json += std::string("  \"icon\": ") + Bool(shown.hasIcon) + ",\n";
   json += "  \"picture\": " + (picture.empty() ? std::string("null") : Quoted(picture)) + ",\n";
   std::string defaultItem = "null";
   json += "  \"items\": [";
@@ -255,6 +256,8 @@ const char* SnapshotKindName(ItemKind kind) {
       return "list-box";
     case ItemKind::kGroupBox:
       return "group-box";
+    case ItemKind::kIcon:
+      return "icon";
   }
   return "?";
 }
