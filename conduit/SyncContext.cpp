@@ -35,7 +35,7 @@ void SyncContext::SetProgressRange(int count) {
 
 bool SyncContext::IsCanceled() {
   if (!CancelPressed()) return false;
-  LogAddEntry("Canceled by user", kActivityText, 0);
+  if (!outcome.canceled) LogAddEntry("Canceled by user", kActivityText, 0);
   outcome.canceled = true;
   return true;
 }

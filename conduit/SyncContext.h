@@ -63,7 +63,8 @@ class SyncProgress {
   virtual void ShowProgress(const char* text, int index, int total) = 0;
   // The bar's range, 0 to count.
   virtual void SetProgressRange(int count) = 0;
-  // True once Cancel was pressed; logs "Canceled by user" each time it answers true.
+  // True once Cancel was pressed; logs "Canceled by user" the first time it answers true (each
+  // step that finds the HotSync canceled asks again, and one line says all).
   virtual bool IsCanceled() = 0;
 };
 

@@ -369,19 +369,18 @@ TEST_F(DravoltHotSyncTest, CancelInAnyStepLosesNoChange) {
   const std::string stocks = PcFile("stocks.txt");
   const std::string notes = PcFile("_IBMn.txt");
 
-  // Each step that comes after the press finds the HotSync canceled and says so once.
+  // Each step that comes after the press finds the HotSync canceled; the log says so once.
   struct Step {
     const char* status;
-    int canceledSteps;
     bool rewritesDaily;
   };
   const Step steps[] = {
-      {"Retrieving stock list from handheld...", 6, false},
-      {"Retrieving stock notes from handheld...", 6, false},
-      {"Uploading daily price history to handheld...", 4, true},
-      {"Uploading weekly price history to handheld...", 3, true},
-      {"Uploading fundies to handheld...", 2, true},
-      {"Uploading notes to handheld...", 1, true},
+      {"Retrieving stock list from handheld...", false},
+      {"Retrieving stock notes from handheld...", false},
+      {"Uploading daily price history to handheld...", true},
+      {"Uploading weekly price history to handheld...", true},
+      {"Uploading fundies to handheld...", true},
+      {"Uploading notes to handheld...", true},
   };
   const std::string today = std::to_string(stockdata::TodayPackedDate());
   std::vector<std::string> symbols = {"IBM"};
@@ -403,7 +402,7 @@ TEST_F(DravoltHotSyncTest, CancelInAnyStepLosesNoChange) {
     CanceledSync(step.status);
 
     const std::string log = Log();
-    EXPECT_EQ(Count(log, "[-1] Canceled by user\n"), step.canceledSteps) << log;
+    EXPECT_EQ(Count(log, "[-1] Canceled by user\n"), 1) << log;
     EXPECT_TRUE(Contains(log, "[20] Pellor\n")) << log;
     if (!step.rewritesDaily) {
       EXPECT_EQ(PcFile("stocks.txt"), stocks);

@@ -294,7 +294,7 @@ TEST_F(FundamentalsUploadTest, CanceledNothingIsReadAndFundiesIsLeftAsItWas) {
   EXPECT_TRUE(SameBlock(ibm.fundamentals, block));
   UploadFundamentals(context, "fundies", context.dailyList);
   EXPECT_EQ(ReadFile("handheld/fundies.pdb"), before);
-  EXPECT_EQ(Log(), "[-1] Canceled by user\n[-1] Canceled by user\n");
+  EXPECT_EQ(Log(), "[-1] Canceled by user\n");
 }
 
 TEST_F(FundamentalsUploadTest, TheProgressWindowSaysWhatIsUploaded) {

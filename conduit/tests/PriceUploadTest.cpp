@@ -275,7 +275,7 @@ TEST_F(PriceUploadTest, CanceledBeforeTheStepTheDatabasesAreLeftAsTheyWere) {
   EXPECT_FALSE(Exists("handheld/weekly.pdb"));
   EXPECT_EQ(context.dailyList[0].recordId, 100u);
   EXPECT_EQ(context.weeklyList[0].recordId, 200u);
-  EXPECT_EQ(Log(), "[-1] Canceled by user\n[-1] Canceled by user\n");
+  EXPECT_EQ(Log(), "[-1] Canceled by user\n");
 }
 
 }  // namespace

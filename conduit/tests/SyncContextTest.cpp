@@ -83,7 +83,7 @@ TEST_F(SyncContextTest, ProgressShowsStatusCounterAndBarAndCancelOnlyGreysTheBut
   EXPECT_TRUE(context.IsCanceled());
   EXPECT_TRUE(ui::IsWindow(window));
   EXPECT_FALSE(ui::driver::Press(window, kCancelButton));  // grey now
-  EXPECT_EQ(Log(), "[-1] Canceled by user\n[-1] Canceled by user\n");
+  EXPECT_EQ(Log(), "[-1] Canceled by user\n");             // once, however often it is asked
 
   // Without a window nothing is shown and nothing is ever canceled.
   SyncContext quiet(nullptr, properties_, conduitHandle_, false);
