@@ -162,14 +162,22 @@ bool DeliverInput(Lock& lock, std::uint64_t upTo) {
   return false;
 }
 
-// A Ctrl-C becomes a press of Cancel of the window on the terminal, on that window's thread.
+// A Ctrl-C becomes a press of Cancel of the window on the terminal, or else the close box of
+// the window that a Ctrl-C closes, on that window's thread.
 bool DeliverInterrupt(Lock& lock) {
   Model& model = TheModel();
   if (!detail::interrupt::Pending()) return false;
-  const WindowState* window = model.Find(model.terminalWindow);
-  if (window == nullptr || window->owner != std::this_thread::get_id()) return false;
+  const std::thread::id self = std::this_thread::get_id();
+  if (const WindowState* window = model.Find(model.terminalWindow)) {
+    if (window->owner != self) return false;
+    detail::interrupt::Delivered();
+    Click(lock, window->handle, kIdCancel);
+    return true;
+  }
+  const WindowState* window = model.InterruptWindow();
+  if (window == nullptr || window->owner != self) return false;
   detail::interrupt::Delivered();
-  Click(lock, window->handle, kIdCancel);
+  Deliver(lock, Input{.window = window->handle, .kind = InputKind::kClose});
   return true;
 }
 
@@ -285,6 +293,7 @@ void RunModalLoop(WindowHandle handle, detail::ModalState& modal) {
       until = platform::Deadline(*timer - clock.Now()).When();
     }
     const WindowState* terminal = model.Find(model.terminalWindow);
+    if (terminal == nullptr) terminal = model.InterruptWindow();
     if (terminal != nullptr && terminal->owner == self) {
       until = std::min(until, platform::Deadline(kInterruptPoll).When());
     }
