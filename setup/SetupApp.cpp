@@ -16,6 +16,12 @@ std::string ProgramName(std::string_view programPath) {
   return std::string(file.substr(0, file.rfind('.')));
 }
 
+std::string MessageCaption(std::string_view programName) {
+  std::string caption(programName);
+  if (!caption.empty() && caption[0] >= 'a' && caption[0] <= 'z') caption[0] -= 'a' - 'A';
+  return caption;
+}
+
 bool IsUninstallerName(std::string_view name) {
   return ::strcasecmp(std::string(name).c_str(), "uninstall") == 0;
 }
@@ -23,13 +29,14 @@ bool IsUninstallerName(std::string_view name) {
 CSetupApp::CSetupApp(std::string programPath) : programPath_(std::move(programPath)) {}
 
 int CSetupApp::Run() {
-  state_.caption = ProgramName(programPath_);
+  const std::string name = ProgramName(programPath_);
+  state_.caption = MessageCaption(name);
   BuildSourcePaths(state_, programPath_);
   // Not looked at here: each failure has shown its message, and the Welcome page binds again
   // (the uninstaller goes on without the HotSync API).
   BindConduitManager(state_);
   BindHotSyncApi(state_);
-  if (IsUninstallerName(state_.caption)) {
+  if (IsUninstallerName(name)) {
     RunUninstaller(state_);
   } else {
     RunWizard();

@@ -13,6 +13,9 @@ namespace setup {
 // The program's name: the file name of its path without its extension.
 std::string ProgramName(std::string_view programPath);
 bool IsUninstallerName(std::string_view name);
+// The caption of the program's message boxes: its name as a title, with a capital first letter
+// ("setup" shows as "Setup"; "Uninstall" as it is).
+std::string MessageCaption(std::string_view programName);
 
 class CSetupApp {
  public:

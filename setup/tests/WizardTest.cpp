@@ -90,6 +90,8 @@ TEST_F(WizardTest, TheUserWalksThroughThePagesBackAndForthAndInstalls) {
   page = Next(kSummaryPage, kDonePage);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(Buttons(page), "Done");
+  EXPECT_FALSE(ItemEnabled(page, ui::kIdCancel));  // installed: nothing left to cancel
+  EXPECT_FALSE(ui::driver::Press(page, ui::kIdCancel));
   Press(page, kFinishButton);
   EXPECT_TRUE(WizardEnds());
 
@@ -292,6 +294,10 @@ TEST(ProgramNameTest, UninstallInAnyCaseAndWithAnyExtensionIsTheUninstaller) {
     EXPECT_FALSE(IsUninstallerName(ProgramName(path))) << path;
   }
   EXPECT_EQ(ProgramName("/x/UNINSTALL.EXE"), "UNINSTALL");
+  // Its message boxes are captioned with the name as a title.
+  EXPECT_EQ(MessageCaption("setup"), "Setup");
+  EXPECT_EQ(MessageCaption("Uninstall"), "Uninstall");
+  EXPECT_EQ(MessageCaption(""), "");
 }
 
 }  // namespace

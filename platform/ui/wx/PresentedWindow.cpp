@@ -385,8 +385,16 @@ bool PresentedWindow::CanPassOnTo(const DialogTemplate& dialog, WindowHandle par
          dialog.height == height_;
 }
 
+void PresentedWindow::HideIfDue() {
+  if (!hideBy_ || platform::RealClock().SteadyNow() < *hideBy_) return;
+  hideBy_.reset();
+  if (IsShown()) Show(false);
+}
+
 void PresentedWindow::PassOnTo(WindowHandle handle, const DialogTemplate& dialog) {
   handle_ = handle;
+  hideBy_.reset();
+  wasModal_ = false;
   menu_.clear();
   controls_.clear();
   DestroyChildren();
@@ -395,10 +403,12 @@ void PresentedWindow::PassOnTo(WindowHandle handle, const DialogTemplate& dialog
   Build(dialog);
   painted_ = false;
   Refresh();
+  // The keyboard's focus went with the old items: it goes to the first new one that takes it.
+  SetFocus();
 }
 
 void PresentedWindow::Present(const WindowSnapshot& snapshot) {
-  modal_ = snapshot.modal;
+  wasModal_ = wasModal_ || snapshot.modal;
   menu_ = snapshot.menu;
   if (snapshot.caption != caption_) {
     caption_ = snapshot.caption;
@@ -421,7 +431,15 @@ void PresentedWindow::Present(const WindowSnapshot& snapshot) {
     }
     control.widget->Show(shown == i);
   }
-  const bool visible = snapshot.visible;
+  bool visible = snapshot.visible;
+  if (!visible && IsShown() && wasModal_ && GetParent() == nullptr) {
+    // Its modal call ended: the frame waits a moment for the next window to show in it.
+    platform::Clock& real = platform::RealClock();
+    if (!hideBy_) hideBy_ = platform::Deadline(kFrameHandOver, real).When();
+    visible = real.SteadyNow() < *hideBy_;
+  } else {
+    hideBy_.reset();
+  }
   if (visible && !placed_) {
     placed_ = true;
     if (GetParent() != nullptr) {

@@ -86,7 +86,7 @@ class PresenterApp : public wxApp {
     ExpireRetired(true);
     if (window->CanPassOn()) {
       retired_ = window;
-      retiredUntil_ = platform::Deadline(kRetiredFrameWait, platform::RealClock()).When();
+      retiredUntil_ = platform::Deadline(kFrameHandOver, platform::RealClock()).When();
     } else {
       window->Destroy();
     }
@@ -103,6 +103,7 @@ class PresenterApp : public wxApp {
   // Destroys the frame of a modal window that went once no window took it over in time (or at
   // once, when now is set).
   void ExpireRetired(bool now) {
+    for (auto& [key, window] : windows_) window->HideIfDue();
     if (retired_ == nullptr) return;
     if (!now && platform::RealClock().SteadyNow() < retiredUntil_) return;
     retired_->Destroy();
@@ -110,9 +111,6 @@ class PresenterApp : public wxApp {
   }
 
  private:
-  // How long the frame of a modal window that went waits for the next one to show in it.
-  static constexpr auto kRetiredFrameWait = std::chrono::milliseconds(500);
-
   wxTimer refresh_;
   wxFrame* anchor_ = nullptr;
   PresentedWindow* retired_ = nullptr;  // a frame whose window went, kept for the next one
