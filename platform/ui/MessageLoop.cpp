@@ -233,6 +233,16 @@ bool CanBeAnswered(Model& model, std::thread::id self) {
 // are shown (they wake nothing of the model's).
 constexpr std::chrono::milliseconds kToolkitPoll(15);
 
+// Whether input waits for a window of that thread.
+bool InputWaiting(std::thread::id owner) {
+  Lock lock = LockModel();
+  Model& model = TheModel();
+  return std::any_of(model.inputs.begin(), model.inputs.end(), [&](const Input& input) {
+    const WindowState* window = model.Find(input.window);
+    return window != nullptr && window->owner == owner;
+  });
+}
+
 void RunModalLoop(WindowHandle handle, detail::ModalState& modal) {
   Lock lock = LockModel();
   Model& model = TheModel();
@@ -368,8 +378,24 @@ bool MsgWaitUntil(std::unique_lock<std::mutex>& lock, platform::Signal& signal,
   if (!presenter::OnToolkitThread()) return clock.WaitUntil(lock, signal, deadline, ready);
   // Woken when a call starts waiting, so the wait sees it at once.
   const presenter::CallListener listener(signal);
-  clock.WaitUntil(lock, signal, deadline,
-                  [&ready] { return ready() || presenter::CallsWaiting(); });
+  const auto woken = [&ready] { return ready() || presenter::CallsWaiting(); };
+  if (!platform::SystemClockInForce()) {
+    clock.WaitUntil(lock, signal, deadline, woken);
+    return ready();
+  }
+  // Meanwhile the toolkit draws what was just shown (a worker's last change would else wait for
+  // the next pump), and a person's click or key ends the wait, as input ends
+  // MsgWaitForMultipleObjects, so that the caller pumps and Cancel greys at once.
+  for (;;) {
+    const platform::SteadyTime slice =
+        std::min(deadline, platform::Deadline(kToolkitPoll, clock).When());
+    if (clock.WaitUntil(lock, signal, slice, woken) || clock.SteadyNow() >= deadline) break;
+    lock.unlock();
+    presenter::Pump();
+    const bool input = InputWaiting(std::this_thread::get_id());
+    lock.lock();
+    if (input) break;
+  }
   return ready();
 }
 

@@ -507,10 +507,6 @@ void Refresh() {
   const std::uint64_t revision = toolkit.app->Present();
   toolkit.refreshing = false;
   if (toolkit.shownRevision.exchange(revision) == revision) return;
-  // Drawn now, not at the next pump: a worker's change would otherwise reach the screen only
-  // with its next one, so that the counter showed the stock before the one named above it and a
-  // greyed Cancel waited for the keep-alive's next turn.
-  DrawShownWindows();
   std::map<std::uintptr_t, ShownWindow> readBack;
   for (const auto& [key, window] : toolkit.app->Windows()) readBack[key] = window->Read();
   {
