@@ -176,6 +176,26 @@ TEST_F(ThreadsTest, MsgWaitUntilEndsWhenACallWaitsForTheMainThread) {
   EXPECT_EQ(ItemOf(*ShownAsIs(window_), testtemplates::kCounterText)->text, "3 of 12");
 }
 
+// A person's click while the main thread pauses (the HotSync's keep-alive) ends the pause, so the
+// caller pumps and the click reaches the window at once.
+TEST_F(ThreadsTest, MsgWaitUntilEndsAtAPersonsClick) {
+  const std::optional<ShownWindow> shown = ShownAsIs(window_);
+  ASSERT_TRUE(shown);
+  const ShownItem* cancel = ItemOf(*shown, testtemplates::kCancelButton);
+  ASSERT_NE(cancel, nullptr);
+  std::future<void> person = std::async(std::launch::async, [cancel = *cancel] {
+    std::this_thread::sleep_for(milliseconds(300));
+    ClickInTopWindow(cancel.x + cancel.width / 2, cancel.y + cancel.height / 2, 1);
+  });
+  std::mutex mutex;
+  platform::Signal signal;
+  std::unique_lock lock(mutex);
+  const platform::SteadyTime start = platform::RealClock().SteadyNow();
+  EXPECT_FALSE(MsgWaitUntil(lock, signal, start + std::chrono::seconds(10), [] { return false; }));
+  EXPECT_LT(platform::RealClock().SteadyNow() - start, std::chrono::seconds(3));
+  person.get();
+}
+
 // A please-wait window: made and changed on the main thread, which then waits for something else
 // without pumping. It is on the screen at once, and another thread can read it meanwhile.
 TEST_F(ThreadsTest, TheMainThreadsOwnChangesShowBeforeItGoesOffToWait) {
