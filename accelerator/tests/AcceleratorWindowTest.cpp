@@ -232,8 +232,9 @@ TEST_F(AcceleratorWindowTest, TheControlsAreGreyWhileARunGoes) {
     if (status.find("Processing handheld") == std::string::npos && !status.ends_with(" IBM")) {
       return;
     }
-    for (int item : kControls)
+    for (int item : kControls) {
       greyDuringRun = greyDuringRun && !ui::driver::ItemEnabled(window_, item);
+    }
   });
   Press(kDownloadNowButton);
   ui::driver::SetWatcher(nullptr);
