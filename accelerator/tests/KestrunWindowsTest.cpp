@@ -38,6 +38,7 @@ TEST_F(KestrunWindowsTest, TheWindowAndItsAboutBox) {
                                                  "PELLOR_UI_SNAPSHOTS=" + SnapshotFolder()});
   EXPECT_EQ(run.status, 0) << Describe(run);
   EXPECT_EQ(run.err.find("PELLOR_UI_SCRIPT:"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Gtk-"), std::string::npos) << run.err;
 
   const nlohmann::json main = ReadSnapshot("102-kestrun");
   ASSERT_FALSE(main.is_null());
