@@ -4,6 +4,7 @@
 // they wait, as a Win32 SendMessage waits for the window's thread.
 #include "platform/ui/Presenter.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -337,6 +338,23 @@ void Stop() {
   toolkit.app = nullptr;
 }
 
+// GTK animates a control's change of state (a button greyed fades over a fifth of a second) on
+// its frame clock, which runs only while the toolkit's thread pumps: a thread that then blocks
+// (a Kestrun run, a HotSync's pause) would leave the change half done on the screen. A window
+// here shows a change at once, as Win32 draws it. GTK and GObject are in the process already;
+// their calls are looked up there rather than built against.
+void TurnOffAnimations() {
+  using SettingsDefault = void* (*)();
+  using ObjectSet = void (*)(void*, const char*, ...);
+  const auto settingsDefault =
+      reinterpret_cast<SettingsDefault>(::dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+  const auto objectSet = reinterpret_cast<ObjectSet>(::dlsym(RTLD_DEFAULT, "g_object_set"));
+  if (settingsDefault == nullptr || objectSet == nullptr) return;
+  if (void* settings = settingsDefault()) {
+    objectSet(settings, "gtk-enable-animations", 0, static_cast<const char*>(nullptr));
+  }
+}
+
 bool Start() {
   Toolkit& toolkit = TheToolkit();
   auto* app = new PresenterApp;
@@ -349,6 +367,7 @@ bool Start() {
     wxEntryCleanup();
     return false;
   }
+  TurnOffAnimations();
   toolkit.app = app;
   toolkit.loop = new wxGUIEventLoop;
   toolkit.thread = std::this_thread::get_id();
@@ -521,6 +540,15 @@ void ShowChange() {
   if (!OnToolkitThread()) return;
   Refresh();
   DrawShownWindows();
+  // GTK restyles and draws a control in its frame clock's next turn, not when asked: the thread
+  // lets it have that turn (a frame and a little more) before it goes off, else a greyed button
+  // or a new status line would wait for its next pump (Kestrun's run blocks it for minutes).
+  constexpr auto kFrameTurn = std::chrono::milliseconds(30);
+  const platform::Deadline drawn(kFrameTurn, platform::RealClock());
+  while (!drawn.Passed()) {
+    DispatchNativeEvents();
+    platform::RealClock().Sleep(std::chrono::milliseconds(1));
+  }
 }
 
 void ShowAtOnce(WindowHandle handle) {

@@ -216,6 +216,30 @@ TEST_F(ThreadsTest, TheMainThreadsOwnChangesShowBeforeItGoesOffToWait) {
   EXPECT_FALSE(std::async(std::launch::async, [wait] { return Shown(wait, 200); }).get());
 }
 
+// The main thread changes its window and then blocks without pumping (Kestrun's run, waiting for
+// a server): the change is on the screen meanwhile, as UpdateWindow leaves it; the screen then
+// does not change when the toolkit next gets to draw.
+TEST_F(ThreadsTest, TheMainThreadsOwnChangeIsDrawnBeforeItBlocks) {
+  Settle();
+  const std::string before = std::string(PELLOR_SCREENSHOTS) + "/903-while-blocked.png";
+  const std::string after = std::string(PELLOR_SCREENSHOTS) + "/903-after-pump.png";
+  const auto grab = [](const std::string& file) {
+    const std::string command = std::string(PELLOR_IMPORT) + " -window root '" + file + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  };
+  SetItemText(window_, testtemplates::kStatusText, "Processing handheld 'Alice'");
+  EnableItem(window_, testtemplates::kCancelButton, false);
+  std::thread look([&] { grab(before); });
+  look.join();  // the main thread blocks meanwhile
+  Settle();
+  std::this_thread::sleep_for(milliseconds(300));
+  Settle();
+  grab(after);
+  const std::string same = std::string(PELLOR_COMPARE) + " -metric AE '" + before + "' '" + after +
+                           "' null: 2>/dev/null";
+  EXPECT_EQ(std::system(same.c_str()), 0) << "drawn only at the next pump: " << before;
+}
+
 // Run only in a process of its own, by the test after it: the first window comes on a worker.
 TEST(FirstWindowOffTheMainThread, DISABLED_KeepsTheProcessHeadless) {
   std::thread([] {
