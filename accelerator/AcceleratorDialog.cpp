@@ -47,8 +47,20 @@ void AcceleratorDialog::WindowStatus::Logged(std::string_view text) {
 }
 
 void AcceleratorDialog::RunDownload() {
+  // A run blocks the window's thread: what a click would start meanwhile comes only after it,
+  // so the buttons and the time field are grey until it ends, and the status line tells how far
+  // it is.
+  EnableControls(false);
   run_.Run();
+  EnableControls(true);
   ShowNextDownload();
+}
+
+void AcceleratorDialog::EnableControls(bool enabled) {
+  if (window_ == nullptr) return;
+  for (int item : {kTimeEdit, kSetButton, kDownloadNowButton, kClearCacheButton}) {
+    ui::EnableItem(window_, item, enabled);
+  }
 }
 
 std::intptr_t AcceleratorDialog::Run() {
@@ -117,10 +129,15 @@ void AcceleratorDialog::OpenWindow() {
   lastTick_ = platform::CurrentClock().Now();
   downloadTime_ = stockdata::ReadAccelTime(services_.CreatorValues());
   ui::SetItemText(window_, kTimeEdit, DownloadTimeText(downloadTime_));
+  // Ctrl-C on a terminal closes the window as its close box does, so the time is stored.
+  const bool interruptible = ui::CloseOnInterrupt(window_);
   if (exitAfterDownload_) {
     ui::SetTimer(window_, kDownloadAndExitMessage, 0);
   } else {
     ShowNextDownload();
+    if (interruptible && echo_ == ConsoleEcho::kWindowState) {
+      ui::PrintOutput("Kestrun keeps running for the daily download; press Ctrl-C to stop it.\n");
+    }
   }
 }
 

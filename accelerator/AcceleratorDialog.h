@@ -52,6 +52,8 @@ class AcceleratorDialog {
   std::int32_t RetryCount() const { return run_.RetryCount(); }
 
  private:
+  // The time field and the buttons, grey while a run blocks the window.
+  void EnableControls(bool enabled);
   static std::intptr_t Procedure(ui::WindowHandle window, ui::Message message, int item,
                                  void* userData);
   std::intptr_t Handle(ui::Message message, int item);

@@ -66,8 +66,7 @@ const ui::DialogTemplate& AboutDialogTemplate() {
       .height = 55,
       .items =
           {
-              // The place of icon 128; the layer draws no icons.
-              {ui::ItemKind::kStaticText, kUnnamed, "", 11, 17, 20, 20},
+              {ui::ItemKind::kIcon, kUnnamed, "", 11, 17, 20, 20},
               {ui::ItemKind::kStaticText, kUnnamed, "Version 6.2.5", 40, 10, 119, 8},
               {ui::ItemKind::kStaticText, kUnnamed, "Fresh stock data for every HotSync.", 40, 25,
                119, 8},

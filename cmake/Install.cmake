@@ -7,6 +7,7 @@
 #   P/share/pellor/  the read-me that setup installs
 #   P/share/doc/     the READMEs
 #   P/lib/systemd/user/marketbridge.service   the bridge as a user service
+#   P/share/icons/hicolor/   the icon at 16, 32, 48 and 128 pixels and scalable
 include(GNUInstallDirs)
 
 set(PELLOR_INSTALL_PROGRAMDIR ${CMAKE_INSTALL_LIBDIR}/pellor)
@@ -61,3 +62,12 @@ install(CODE "
   configure_file(\"${PROJECT_SOURCE_DIR}/tools/bridge/marketbridge.service.in\" \"\${unit}\" @ONLY)
   message(STATUS \"Installing: \${unit}\")
 ")
+
+# The icon, where desktop entries look for it (the freedesktop icon theme) and where the windows
+# find it from their library's folder (P/lib/pellor/../../share/icons).
+foreach(size 16 32 48 128)
+  install(FILES ${PROJECT_SOURCE_DIR}/icons/pellor-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME pellor.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/icons/pellor.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -25,13 +25,15 @@ bool IsUninstallerName(std::string_view name) {
 CSetupApp::CSetupApp(std::string programPath) : programPath_(std::move(programPath)) {}
 
 int CSetupApp::Run() {
-  state_.caption = ProgramName(programPath_);
+  // Every message box is captioned with the program's own name, as its file is named.
+  const std::string name = ProgramName(programPath_);
+  state_.caption = name;
   BuildSourcePaths(state_, programPath_);
   // Not looked at here: each failure has shown its message, and the Welcome page binds again
   // (the uninstaller goes on without the HotSync API).
   BindConduitManager(state_);
   BindHotSyncApi(state_);
-  if (IsUninstallerName(state_.caption)) {
+  if (IsUninstallerName(name)) {
     RunUninstaller(state_);
   } else {
     RunWizard();

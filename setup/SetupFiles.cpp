@@ -10,6 +10,7 @@
 
 #include "platform/FileCopy.h"
 #include "platform/Path.h"
+#include "platform/StringFormat.h"
 #include "setup/DesktopEntries.h"
 #include "setup/FolderOwnership.h"
 #include "setup/InstallManifest.h"
@@ -140,12 +141,12 @@ HRESULT CreateInstallFolder(const SetupState& state, const std::string& folder) 
                         ? HresultFromErrno(ENAMETOOLONG)
                         : CreateDirectoryPath(folder);
   if (platform::Failed(created)) {
-    platform::FixedText<324> message;
-    message.Format(
+    // As long as its text: a long folder would push the error's code out of a fixed buffer.
+    const std::string message = platform::StringPrintf(
         "Could not create install directory '%s'\nMake sure you have sufficient provilge to "
         "create this directory.  Note that it must be an absolute path.\n\nError: 0x%08x",
         folder.c_str(), static_cast<unsigned>(created));
-    ShowMessage(state, message.view());
+    ShowMessage(state, message);
   }
   return created;
 }

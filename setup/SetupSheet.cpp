@@ -59,6 +59,10 @@ void CSetupSheet::SetWizardButtons(unsigned buttons) {
   ui::EnableItem(window, kFinishButton, finish);
 }
 
+void CSetupSheet::EnableCancel(bool enabled) {
+  if (current_ != nullptr) ui::EnableItem(current_->Window(), ui::kIdCancel, enabled);
+}
+
 void CSetupSheet::SetFinishText(std::string_view text) {
   if (current_ != nullptr) ui::SetItemText(current_->Window(), kFinishButton, text);
 }

@@ -74,6 +74,7 @@ class CSetupSheet {
 
   void SetWizardButtons(unsigned buttons);
   void SetFinishText(std::string_view text);
+  void EnableCancel(bool enabled);
   // The quit request: the wizard ends when the current step returns.
   void EndWizard() { quit_ = true; }
 

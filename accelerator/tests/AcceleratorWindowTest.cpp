@@ -2,9 +2,13 @@
 // headless layer with time on a test clock, so a day of ticks, the retries and the waits take
 // milliseconds. What is checked is what the user sees: the window's texts, the run log, the
 // creator values and the cache folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +16,7 @@
 
 #include "accelerator/tests/KestrunInstallation.h"
 #include "platform/FileTimes.h"
+#include "platform/ui/Console.h"
 
 namespace kestrun::testing {
 namespace {
@@ -194,6 +199,53 @@ TEST_F(AcceleratorWindowTest, EscapeStoresTheTimeEvenUnchanged) {
   ui::PumpMessages();
   EXPECT_FALSE(ui::driver::IsVisible(window_));
   EXPECT_EQ(StoredValue("AccelTime", 0), kDefaultDownloadTime);
+}
+
+// Started on a terminal, Ctrl-C closes the window as its close box does: the time is stored.
+TEST_F(AcceleratorWindowTest, OnATerminalCtrlCClosesTheWindowAndStoresTheTime) {
+  const int console = ::open(PathOf("console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(console, 0);
+  ui::detail::SetConsoleForTesting(console, true, 80);
+  OpenWindow();
+  SetTime("17:05");
+  ::raise(SIGINT);
+  ui::PumpMessages();
+  EXPECT_FALSE(ui::driver::IsVisible(window_));
+  EXPECT_EQ(StoredValue("AccelTime", 0), MakeDownloadTime(17, 5));
+  CloseWindow();
+  ui::detail::RestoreConsole();
+  ::close(console);
+}
+
+// A run blocks the window: while it goes, the time field and the buttons are grey and the status
+// line names the user and the stock at hand.
+TEST_F(AcceleratorWindowTest, TheControlsAreGreyWhileARunGoes) {
+  AddUser("Alice", {"IBM"});
+  OpenWindow();
+  constexpr int kControls[] = {kTimeEdit, kSetButton, kDownloadNowButton, kClearCacheButton};
+  std::vector<std::string> statuses;
+  bool greyDuringRun = true;
+  ui::driver::SetWatcher([&] {
+    const std::string status = ui::driver::ItemText(window_, kStatusText);
+    if (!statuses.empty() && statuses.back() == status) return;
+    statuses.push_back(status);
+    if (status.find("Processing handheld") == std::string::npos && !status.ends_with(" IBM")) {
+      return;
+    }
+    for (int item : kControls) {
+      greyDuringRun = greyDuringRun && !ui::driver::ItemEnabled(window_, item);
+    }
+  });
+  Press(kDownloadNowButton);
+  ui::driver::SetWatcher(nullptr);
+  EXPECT_TRUE(greyDuringRun);
+  const auto named = [&](const std::string& text) {
+    return std::any_of(statuses.begin(), statuses.end(),
+                       [&](const std::string& status) { return status.ends_with(text); });
+  };
+  EXPECT_TRUE(named("Processing handheld 'Alice'")) << ::testing::PrintToString(statuses);
+  EXPECT_TRUE(named("  IBM")) << ::testing::PrintToString(statuses);
+  for (int item : kControls) EXPECT_TRUE(ui::driver::ItemEnabled(window_, item)) << item;
 }
 
 // --- the schedule ------------------------------------------------------------------------------

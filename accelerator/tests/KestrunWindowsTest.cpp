@@ -2,11 +2,13 @@
 // that opens the About box through the window's menu and ends in snapshots.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 #include "accelerator/AcceleratorTemplates.h"
 #include "accelerator/tests/KestrunInstallation.h"
 #include "platform/HandheldText.h"
+#include "platform/LocalTime.h"
 #include "platform/ui/wx/tests/WindowSnapshot.h"
 
 namespace kestrun::testing {
@@ -36,6 +38,7 @@ TEST_F(KestrunWindowsTest, TheWindowAndItsAboutBox) {
                                                  "PELLOR_UI_SNAPSHOTS=" + SnapshotFolder()});
   EXPECT_EQ(run.status, 0) << Describe(run);
   EXPECT_EQ(run.err.find("PELLOR_UI_SCRIPT:"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Gtk-"), std::string::npos) << run.err;
 
   const nlohmann::json main = ReadSnapshot("102-kestrun");
   ASSERT_FALSE(main.is_null());
@@ -54,6 +57,36 @@ TEST_F(KestrunWindowsTest, TheWindowAndItsAboutBox) {
   ASSERT_FALSE(about.is_null());
   ExpectShownAsDesigned(about, AboutDialogTemplate());
   EXPECT_EQ(about["styles"]["minimiseBox"], false);
+}
+
+// While a run blocks the window (started to download and end, IBM's table slow to come), its time
+// field and buttons show grey. The status line's first text of the run begins with today's date.
+TEST_F(KestrunWindowsTest, TheControlsShowGreyDuringARun) {
+  StartMarket("IBM table-daily stall 2000\n");
+  AddUser("Alice", {"IBM"});
+  ForgetSnapshot("102-kestrun-run");
+  // The program runs on the real clock, not the fixture's.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  const std::string today = platform::AscTime(local).substr(0, 11);
+  WriteFile("script.txt", "wait 102 1003 " + today +
+                              "*\n"
+                              "snapshot 102 102-kestrun-run\n");
+  const ProgramRun run =
+      Run({KESTRUN_PROGRAM, "/DownloadAndExit"},
+          {"PELLOR_UI_SCRIPT=" + PathOf("script.txt"), "PELLOR_UI_SNAPSHOTS=" + SnapshotFolder()});
+  EXPECT_EQ(run.status, 0) << Describe(run);
+
+  const nlohmann::json shot = ReadSnapshot("102-kestrun-run");
+  ASSERT_FALSE(shot.is_null());
+  ExpectLaidOut(shot);
+  ExpectPicture(shot);
+  for (int item : {kTimeEdit, kSetButton, kDownloadNowButton, kClearCacheButton}) {
+    const nlohmann::json* shown = ShownItem(shot, item);
+    ASSERT_NE(shown, nullptr) << item;
+    EXPECT_EQ(shown->at("enabled"), false) << item;
+  }
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ class DravoltWindowsTest : public DravoltInstallation {
     ProgramRun run = Run(arguments);
     extraEnvironment_.clear();
     EXPECT_EQ(run.err.find("PELLOR_UI_SCRIPT:"), std::string::npos) << run.err;
+    // The toolkit finds every item sized as it can be drawn.
+    EXPECT_EQ(run.err.find("Gtk-"), std::string::npos) << run.err;
     return run;
   }
 
@@ -61,10 +63,20 @@ TEST_F(DravoltWindowsTest, TheProgressWindowDuringAHotSync) {
   ExpectShownAsDesigned(
       shot, dravolt::ProgressDialogTemplate(),
       {{dravolt::kStatusText, "Downloading data for 'MSFT'"}, {dravolt::kCounterText, "2 of 3"}});
+  ExpectPlacedAsTemplate(shot, dravolt::ProgressDialogTemplate());
   const nlohmann::json* bar = ShownItem(shot, dravolt::kProgressBar);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->at("gauge")["range"], 3);
   EXPECT_EQ(bar->at("gauge")["value"], 2);
+  // The bar is drawn over the whole height its template gives it, not as a thin line: what is
+  // drawn around it (a margin of the window's own background included) is as tall as its place.
+  const nlohmann::json& place = bar->at("place");
+  const std::optional<ClientRect> ink =
+      InkWithin(shot, {place["x"].get<int>() - 3, place["y"].get<int>() - 3,
+                       place["width"].get<int>() + 6, place["height"].get<int>() + 6});
+  ASSERT_TRUE(ink.has_value());
+  EXPECT_EQ(ink->y, place["y"].get<int>());
+  EXPECT_EQ(ink->height, place["height"].get<int>());
   const nlohmann::json* cancel = ShownItem(shot, dravolt::kCancelButton);
   ASSERT_NE(cancel, nullptr);
   EXPECT_EQ(cancel->at("enabled"), true);

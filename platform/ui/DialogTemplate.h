@@ -18,6 +18,7 @@ enum class ItemKind {
   kProgressBar,
   kListBox,
   kGroupBox,
+  kIcon,  // the program's icon (resource 128), drawn to the item's size
 };
 
 // Dialog styles the layer looks at; the rest are kept as given.

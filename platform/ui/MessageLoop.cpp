@@ -162,15 +162,23 @@ bool DeliverInput(Lock& lock, std::uint64_t upTo) {
   return false;
 }
 
-// A Ctrl-C becomes a press of Cancel of the window on the terminal, on that window's thread.
+// A Ctrl-C becomes a press of Cancel of the window on the terminal, or else the close box of
+// the window that a Ctrl-C closes, on that window's thread.
 bool DeliverInterrupt(Lock& lock) {
   Model& model = TheModel();
   if (!detail::interrupt::Pending()) return false;
-  const WindowState* window = model.Find(model.terminalWindow);
-  if (window == nullptr || window->owner != std::this_thread::get_id()) return false;
+  const std::thread::id self = std::this_thread::get_id();
+  if (const WindowState* window = model.Find(model.terminalWindow)) {
+    if (window->owner != self) return false;
+    detail::interrupt::Delivered();
+    detail::ReleaseProgressLine();
+    Click(lock, window->handle, kIdCancel);
+    return true;
+  }
+  const WindowState* window = model.InterruptWindow();
+  if (window == nullptr || window->owner != self) return false;
   detail::interrupt::Delivered();
-  detail::ReleaseProgressLine();
-  Click(lock, window->handle, kIdCancel);
+  Deliver(lock, Input{.window = window->handle, .kind = InputKind::kClose});
   return true;
 }
 
@@ -225,6 +233,16 @@ bool CanBeAnswered(Model& model, std::thread::id self) {
 // How often a modal loop of the main thread looks for the toolkit's events while real windows
 // are shown (they wake nothing of the model's).
 constexpr std::chrono::milliseconds kToolkitPoll(15);
+
+// Whether input waits for a window of that thread.
+bool InputWaiting(std::thread::id owner) {
+  Lock lock = LockModel();
+  Model& model = TheModel();
+  return std::any_of(model.inputs.begin(), model.inputs.end(), [&](const Input& input) {
+    const WindowState* window = model.Find(input.window);
+    return window != nullptr && window->owner == owner;
+  });
+}
 
 void RunModalLoop(WindowHandle handle, detail::ModalState& modal) {
   Lock lock = LockModel();
@@ -286,6 +304,7 @@ void RunModalLoop(WindowHandle handle, detail::ModalState& modal) {
       until = platform::Deadline(*timer - clock.Now()).When();
     }
     const WindowState* terminal = model.Find(model.terminalWindow);
+    if (terminal == nullptr) terminal = model.InterruptWindow();
     if (terminal != nullptr && terminal->owner == self) {
       until = std::min(until, platform::Deadline(kInterruptPoll).When());
     }
@@ -360,8 +379,24 @@ bool MsgWaitUntil(std::unique_lock<std::mutex>& lock, platform::Signal& signal,
   if (!presenter::OnToolkitThread()) return clock.WaitUntil(lock, signal, deadline, ready);
   // Woken when a call starts waiting, so the wait sees it at once.
   const presenter::CallListener listener(signal);
-  clock.WaitUntil(lock, signal, deadline,
-                  [&ready] { return ready() || presenter::CallsWaiting(); });
+  const auto woken = [&ready] { return ready() || presenter::CallsWaiting(); };
+  if (!platform::SystemClockInForce()) {
+    clock.WaitUntil(lock, signal, deadline, woken);
+    return ready();
+  }
+  // Meanwhile the toolkit draws what was just shown (a worker's last change would else wait for
+  // the next pump), and a person's click or key ends the wait, as input ends
+  // MsgWaitForMultipleObjects, so that the caller pumps and Cancel greys at once.
+  for (;;) {
+    const platform::SteadyTime slice =
+        std::min(deadline, platform::Deadline(kToolkitPoll, clock).When());
+    if (clock.WaitUntil(lock, signal, slice, woken) || clock.SteadyNow() >= deadline) break;
+    lock.unlock();
+    presenter::Pump();
+    const bool input = InputWaiting(std::this_thread::get_id());
+    lock.lock();
+    if (input) break;
+  }
   return ready();
 }
 

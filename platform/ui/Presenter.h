@@ -94,13 +94,14 @@ struct ShownItem {
   int lineCount = 0;
   int selectedLines = 0;
   int x = 0, y = 0, width = 0, height = 0;  // pixels, in the window's client area
-  int textWidth = 0, textHeight = 0;        // what the label needs, in pixels
+  int textWidth = 0, textHeight = 0;  // what the label (or the icon's picture) needs, in pixels
 };
 struct ShownWindow {
   std::string caption;
   bool shown = false;
   bool hasCloseBox = false;
   bool hasMinimiseBox = false;
+  bool hasIcon = false;  // the programs' icon in the title bar
   std::string fontFace;
   int clientWidth = 0, clientHeight = 0;
   std::vector<ShownItem> items;

@@ -14,7 +14,7 @@ namespace ui::presenter {
 bool SnapshotsWanted();
 
 // The name of an item's kind in NAME.json ("static", "button", "default-button", "check-box",
-// "radio-button", "edit", "progress-bar", "list-box", "group-box").
+// "radio-button", "edit", "progress-bar", "list-box", "group-box", "icon").
 const char* SnapshotKindName(ItemKind kind);
 
 // Waits until the screen shows the model, then writes the window's files (the picture first, the

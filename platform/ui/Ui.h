@@ -128,6 +128,12 @@ void PumpMessages();
 bool MsgWaitUntil(std::unique_lock<std::mutex>& lock, platform::Signal& signal,
                   platform::SteadyTime deadline, const platform::Condition& ready);
 
+// While the window shows and standard error is a terminal, a Ctrl-C there reaches the window as
+// its close box, on its thread at its next pump (a progress line's Cancel comes first). A second
+// Ctrl-C once the first has come stops the program as it would without the window. Answers
+// whether a Ctrl-C now closes it (false without a terminal).
+bool CloseOnInterrupt(WindowHandle window);
+
 // Sends a button press to a window at once, on the calling thread (SendMessage of WM_COMMAND).
 std::intptr_t SendCommand(WindowHandle window, int item);
 

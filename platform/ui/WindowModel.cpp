@@ -82,6 +82,14 @@ WindowState* Model::Newest(int dialogId) {
   return nullptr;
 }
 
+WindowState* Model::InterruptWindow() {
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    WindowState& window = *it->second;
+    if (window.closesOnInterrupt && window.visible && !window.destroying) return &window;
+  }
+  return nullptr;
+}
+
 Model& TheModel() {
   // Never destroyed: other threads of the program may still use their windows while it ends.
   static Model* model = [] {
@@ -134,17 +142,22 @@ void UpdateTerminal(Model& model) {
   for (auto& [key, window] : model.windows) {
     if (window->onTerminal && window->visible) newest = window.get();
   }
+  // Ctrl-C is taken while a progress line is drawn or a window that it closes shows.
+  const bool takesInterrupt = newest != nullptr || model.InterruptWindow() != nullptr;
+  if (takesInterrupt) {
+    interrupt::Install();
+  } else if (model.interruptTaken) {
+    interrupt::Uninstall();
+  }
+  model.interruptTaken = takesInterrupt;
   if (newest == nullptr) {
     if (model.terminalWindow != nullptr) {
       EndProgressLine();
-      interrupt::Uninstall();
       model.terminalWindow = nullptr;
     }
     return;
   }
-  if (model.terminalWindow == nullptr) {
-    interrupt::Install();
-  } else if (model.terminalWindow != newest->handle) {
+  if (model.terminalWindow != nullptr && model.terminalWindow != newest->handle) {
     EndProgressLine();
   }
   model.terminalWindow = newest->handle;

@@ -70,8 +70,9 @@ struct WindowState {
   std::thread::id owner;
   bool ready = false;  // kInitDialog has run: from now on a user (or script) can reach it
   bool visible = false;
-  bool destroying = false;  // kDestroy is under way
-  bool onTerminal = false;  // drawn as the progress line
+  bool destroying = false;         // kDestroy is under way
+  bool onTerminal = false;         // drawn as the progress line
+  bool closesOnInterrupt = false;  // a Ctrl-C on the terminal is its close box
   ModalState* modal = nullptr;
   std::vector<ItemState> items;
   std::vector<TimerState> timers;
@@ -114,12 +115,15 @@ struct Model {
   std::vector<ScriptAction> script;
   std::size_t nextAction = 0;
   WindowHandle terminalWindow = nullptr;  // the window drawn as the progress line
+  bool interruptTaken = false;            // Ctrl-C is the layer's, for one of those windows
   bool busy = false;
 
   // A live window (one under kDestroy included), or null.
   WindowState* Find(WindowHandle handle);
   // The newest window of that id that a user can reach (initialised, not going), or null.
   WindowState* Newest(int dialogId);
+  // The newest shown window that a Ctrl-C closes, or null.
+  WindowState* InterruptWindow();
 };
 
 using Lock = std::unique_lock<std::mutex>;

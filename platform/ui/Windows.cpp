@@ -232,6 +232,17 @@ void AppendWindowMenuItem(WindowHandle handle, int command, std::string_view tex
   detail::CommitShown(lock, handle);
 }
 
+bool CloseOnInterrupt(WindowHandle handle) {
+  Lock lock = LockModel();
+  WindowState* window = TheModel().Find(handle);
+  if (window == nullptr || !detail::ConsoleIsTerminal()) return false;
+  if (!window->closesOnInterrupt) {
+    window->closesOnInterrupt = true;
+    detail::Commit(lock);
+  }
+  return true;
+}
+
 void PrintOutput(std::string_view text) { detail::ConsoleOutput(text); }
 
 void Beep() {

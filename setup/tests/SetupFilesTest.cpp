@@ -21,12 +21,11 @@ std::string Hex(platform::HRESULT code) {
 }
 
 std::string CreateFolderMessage(const std::string& folder, platform::HRESULT code) {
-  // Formatted into the message's buffer of 324 bytes: a long folder cuts the end.
-  return ("Could not create install directory '" + folder +
-          "'\nMake sure you have sufficient provilge to create this directory.  Note that it "
-          "must be an absolute path.\n\nError: " +
-          Hex(code))
-      .substr(0, 323);
+  // Whole however long the folder, so that the error's code at its end is always seen.
+  return "Could not create install directory '" + folder +
+         "'\nMake sure you have sufficient provilge to create this directory.  Note that it "
+         "must be an absolute path.\n\nError: " +
+         Hex(code);
 }
 
 std::string RefusedMessage(const std::string& folder, const std::string& changeable) {
@@ -317,7 +316,8 @@ TEST_F(SetupFilesTest, UnusableFoldersGiveTheirMessagesAndTouchNothingElse) {
       {PathOf("afile/Pellor/"),
        {CreateFolderMessage(PathOf("afile/Pellor/"), platform::kPathNotFound)},
        platform::kPathNotFound},
-      // Installed paths must fit the 259 characters the uninstaller reads back.
+      // Installed paths must fit the 259 characters the uninstaller reads back; the message
+      // still ends in the code (it is longer than the 324 bytes the old buffer held).
       {deep,
        {CreateFolderMessage(deep, HresultFromErrno(ENAMETOOLONG))},
        HresultFromErrno(ENAMETOOLONG)},

@@ -57,11 +57,21 @@ TEST_F(SetupWindowsTest, EveryPageAndThePleaseWaitWindow) {
   EXPECT_EQ(run.err.find("PELLOR_UI_SCRIPT:"), std::string::npos) << run.err;
   EXPECT_EQ(Hotsync({"conduit", "list"}), "QVMZ\tPellor\t" + PathOf("Pellor/dravolt.so") + "\n");
   EXPECT_NE(ManagerPid(), manager);  // restarted while the please-wait window showed
+  EXPECT_EQ(run.err.find("Gtk-"), std::string::npos) << run.err;
 
+  // One frame for the whole wizard: each page shows in it in turn, where the first one stood.
+  nlohmann::json frame = nullptr;
+  nlohmann::json frameWindow = nullptr;
   for (const WizardPage& page : pages) {
     SCOPED_TRACE(page.name);
     const nlohmann::json shot = ReadSnapshot(page.name);
     if (shot.is_null()) continue;
+    if (frame.is_null()) {
+      frame = shot["frame"];
+      frameWindow = shot["frameWindow"];
+    }
+    EXPECT_EQ(shot["frame"], frame);
+    EXPECT_EQ(shot["frameWindow"], frameWindow);
     const bool last = page.page.id == kDonePage;
     std::map<int, std::string> changed;
     if (last) changed[kFinishButton] = "Done";
@@ -79,6 +89,10 @@ TEST_F(SetupWindowsTest, EveryPageAndThePleaseWaitWindow) {
     const nlohmann::json* back = ShownItem(shot, kBackButton);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->at("enabled"), page.page.id != kWelcomePage && !last);
+    // Once installed there is nothing left to cancel.
+    const nlohmann::json* cancel = ShownItem(shot, ui::kIdCancel);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->at("enabled"), !last);
     if (page.page.id == kProxyServerPage) {
       EXPECT_EQ(ShownItem(shot, kUseProxyCheck)->at("checked"), true);
     }
@@ -94,6 +108,20 @@ TEST_F(SetupWindowsTest, EveryPageAndThePleaseWaitWindow) {
   ASSERT_FALSE(wait.is_null());
   ExpectShownAsDesigned(wait, HotSyncDialogTemplate());
   EXPECT_EQ(wait["styles"]["closeBox"], false);
+  // The text where the template puts it (7,15), not stretched over the window, and its letters
+  // drawn inside that place: the rest of the window is empty.
+  ExpectPlacedAsTemplate(wait, HotSyncDialogTemplate());
+  const nlohmann::json* text = ShownItem(wait, kWaitText);
+  ASSERT_NE(text, nullptr);
+  const ClientRect place{text->at("place")["x"], text->at("place")["y"], text->at("place")["width"],
+                         text->at("place")["height"]};
+  const std::optional<ClientRect> ink = InkWithin(
+      wait, {0, 0, wait["client"]["width"].get<int>(), wait["client"]["height"].get<int>()});
+  ASSERT_TRUE(ink.has_value());
+  EXPECT_GE(ink->y, place.y);
+  EXPECT_LE(ink->y + ink->height, place.y + place.height);
+  EXPECT_GE(ink->x, place.x);
+  EXPECT_LE(ink->x + ink->width, place.x + place.width);
 }
 
 }  // namespace

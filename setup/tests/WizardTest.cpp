@@ -90,6 +90,8 @@ TEST_F(WizardTest, TheUserWalksThroughThePagesBackAndForthAndInstalls) {
   page = Next(kSummaryPage, kDonePage);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(Buttons(page), "Done");
+  EXPECT_FALSE(ItemEnabled(page, ui::kIdCancel));  // installed: nothing left to cancel
+  EXPECT_FALSE(ui::driver::Press(page, ui::kIdCancel));
   Press(page, kFinishButton);
   EXPECT_TRUE(WizardEnds());
 

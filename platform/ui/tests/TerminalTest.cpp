@@ -237,6 +237,36 @@ TEST_F(CtrlCTest, CancelPressedOtherwiseMakesCtrlCStopAndTheLastWindowGivesSigin
   EXPECT_EQ(interruptsSeen, 1);
 }
 
+// A window without a bar that asks for it (Kestrun's) gets Ctrl-C as its close box.
+TEST_F(CtrlCTest, ClosesAWindowThatAsksAndASecondOneStopsTheProgram) {
+  Recorder recorder;
+  DialogTemplate plain = ProgressTemplate();
+  plain.items.erase(plain.items.begin() + 1);  // no bar: no progress line
+  const WindowHandle window = CreateDialogWindow(plain, nullptr, Recorder::Procedure, &recorder);
+  EXPECT_TRUE(CountingInForce());
+  EXPECT_TRUE(CloseOnInterrupt(window));
+  EXPECT_FALSE(CountingInForce());
+  ::raise(SIGINT);
+  EXPECT_EQ(interruptsSeen, 0);
+  PumpMessages();
+  const std::vector<Recorder::Call> calls = recorder.Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().message, Message::kClose);
+  EXPECT_EQ(Console(), "");  // nothing drawn for it
+
+  ::raise(SIGINT);
+  EXPECT_EQ(interruptsSeen, 1);
+  DestroyWindow(window);
+  EXPECT_TRUE(CountingInForce());
+
+  // Without a terminal Ctrl-C stays the program's own.
+  detail::SetConsoleForTesting(-1, false, 80);
+  const WindowHandle unseen = CreateDialogWindow(plain, nullptr, Recorder::Procedure, &recorder);
+  EXPECT_FALSE(CloseOnInterrupt(unseen));
+  EXPECT_TRUE(CountingInForce());
+  DestroyWindow(unseen);
+}
+
 TEST_F(CtrlCTest, IgnoredCtrlCStaysIgnored) {
   struct sigaction ignoring {};
   ignoring.sa_handler = SIG_IGN;

@@ -4,11 +4,11 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/fontenum.h>
-#include <wx/gauge.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -19,6 +19,8 @@
 
 #include "platform/ui/Driver.h"
 #include "platform/ui/wx/HandheldCharset.h"
+#include "platform/ui/wx/ProgramIcon.h"
+#include "platform/ui/wx/ProgressBar.h"
 
 namespace ui::presenter {
 
@@ -100,6 +102,10 @@ PresentedWindow::PresentedWindow(wxWindow* parent, WindowHandle handle,
   hasCloseBox_ = (dialog.style & kStyleSystemMenu) != 0;
   hasMinimiseBox_ = (dialog.style & kStyleMinimiseBox) != 0;
   caption_ = dialog.caption;
+  style_ = dialog.style;
+  width_ = dialog.width;
+  height_ = dialog.height;
+  if (!ProgramIcons().IsEmpty()) SetIcons(ProgramIcons());
   // Enter and Escape go to the model, which knows the default button and id 2.
   SetEscapeId(wxID_NONE);
   const int points = dialog.fontSize > 0 ? dialog.fontSize : 8;
@@ -188,13 +194,17 @@ void PresentedWindow::Build(const DialogTemplate& dialog) {
         break;
       }
       case ItemKind::kProgressBar:
-        control->widget = new wxGauge(this, wxID_ANY, 100, at, size, wxGA_HORIZONTAL | wxGA_SMOOTH);
+        control->widget = new ProgressBar(this, at, size);
         break;
       case ItemKind::kListBox:
         control->widget = new wxListBox(this, wxID_ANY, at, size, 0, nullptr, wxLB_SINGLE);
         break;
       case ItemKind::kGroupBox:
         control->widget = new wxStaticBox(this, wxID_ANY, text, at, size);
+        break;
+      case ItemKind::kIcon:
+        control->widget = new wxStaticBitmap(this, wxID_ANY,
+                                             ProgramIconBitmap(std::min(size.x, size.y)), at, size);
         break;
     }
     control->widget->SetSize(wxRect(at, size));
@@ -204,15 +214,21 @@ void PresentedWindow::Build(const DialogTemplate& dialog) {
 }
 
 // The toolkit's check mark takes more room than the one the templates were laid out for (that of
-// Windows): a check box or radio button grows to fit its text where the room beside it is free.
+// Windows): a check box or radio button grows to fit its text where the room beside it is free,
+// and to the height its mark needs (around its middle), which the toolkit warns of otherwise.
 void PresentedWindow::WidenChoices() {
   const wxSize client = GetClientSize();
   for (Control& control : controls_) {
     if (!Checkable(control.item.kind)) continue;
+    const wxSize best = control.widget->GetBestSize();
     wxRect rect = control.widget->GetRect();
-    const int needed = control.widget->GetBestSize().x;
-    if (needed <= rect.width) continue;
-    rect.width = std::min(needed, client.x - rect.x);
+    if (best.y > rect.height) {
+      rect.y = std::max(0, rect.y - (best.y - rect.height + 1) / 2);
+      rect.height = std::min(best.y, client.y - rect.y);
+      control.widget->SetSize(rect);
+    }
+    if (best.x <= rect.width) continue;
+    rect.width = std::min(best.x, client.x - rect.x);
     const bool free = std::none_of(controls_.begin(), controls_.end(), [&](const Control& other) {
       return &other != &control && other.item.kind != ItemKind::kGroupBox &&
              other.widget->GetRect().Intersects(rect);
@@ -329,6 +345,7 @@ void PresentedWindow::ShowLabel(Control& control, const std::string& text) {
     }
     case ItemKind::kProgressBar:
     case ItemKind::kListBox:
+    case ItemKind::kIcon:
       break;
     default:
       control.widget->SetLabel(shown);
@@ -349,11 +366,9 @@ void PresentedWindow::PresentItem(Control& control, const detail::ItemState& sta
     }
   }
   if (state.kind == ItemKind::kProgressBar) {
-    auto* gauge = static_cast<wxGauge*>(control.widget);
-    const int range = std::max(1, state.high - state.low);
-    if (gauge->GetRange() != range) gauge->SetRange(range);
-    if (gauge->GetValue() != state.position - state.low)
-      gauge->SetValue(state.position - state.low);
+    auto* bar = static_cast<ProgressBar*>(control.widget);
+    bar->SetRange(state.high - state.low);
+    bar->SetValue(state.position - state.low);
   }
   if (state.kind == ItemKind::kListBox && (first || state.lines != control.last.lines)) {
     auto* list = static_cast<wxListBox*>(control.widget);
@@ -365,7 +380,35 @@ void PresentedWindow::PresentItem(Control& control, const detail::ItemState& sta
   control.presented = true;
 }
 
+bool PresentedWindow::CanPassOnTo(const DialogTemplate& dialog, WindowHandle parent) const {
+  return CanPassOn() && parent == nullptr && dialog.style == style_ && dialog.width == width_ &&
+         dialog.height == height_;
+}
+
+void PresentedWindow::HideIfDue() {
+  if (!hideBy_ || platform::RealClock().SteadyNow() < *hideBy_) return;
+  hideBy_.reset();
+  if (IsShown()) Show(false);
+}
+
+void PresentedWindow::PassOnTo(WindowHandle handle, const DialogTemplate& dialog) {
+  handle_ = handle;
+  hideBy_.reset();
+  wasModal_ = false;
+  menu_.clear();
+  controls_.clear();
+  DestroyChildren();
+  caption_ = dialog.caption;
+  SetTitle(ToWx(caption_));
+  Build(dialog);
+  painted_ = false;
+  Refresh();
+  // The keyboard's focus went with the old items: it goes to the first new one that takes it.
+  SetFocus();
+}
+
 void PresentedWindow::Present(const WindowSnapshot& snapshot) {
+  wasModal_ = wasModal_ || snapshot.modal;
   menu_ = snapshot.menu;
   if (snapshot.caption != caption_) {
     caption_ = snapshot.caption;
@@ -388,7 +431,15 @@ void PresentedWindow::Present(const WindowSnapshot& snapshot) {
     }
     control.widget->Show(shown == i);
   }
-  const bool visible = snapshot.visible;
+  bool visible = snapshot.visible;
+  if (!visible && IsShown() && wasModal_ && GetParent() == nullptr) {
+    // Its modal call ended: the frame waits a moment for the next window to show in it.
+    platform::Clock& real = platform::RealClock();
+    if (!hideBy_) hideBy_ = platform::Deadline(kFrameHandOver, real).When();
+    visible = real.SteadyNow() < *hideBy_;
+  } else {
+    hideBy_.reset();
+  }
   if (visible && !placed_) {
     placed_ = true;
     if (GetParent() != nullptr) {
@@ -412,6 +463,7 @@ ShownWindow PresentedWindow::Read() const {
   window.shown = IsShown();
   window.hasCloseBox = hasCloseBox_;
   window.hasMinimiseBox = hasMinimiseBox_;
+  window.hasIcon = HasIcon();
   window.fontFace = GetFont().GetFaceName().utf8_string();
   GetClientSize(&window.clientWidth, &window.clientHeight);
   for (const detail::MenuItem& entry : menu_) window.menu.push_back(entry.text);
@@ -456,9 +508,17 @@ ShownWindow PresentedWindow::Read() const {
         item.textHeight = GetTextExtent(wxControl::RemoveMnemonics(widget->GetLabel())).y;
         break;
       case ItemKind::kProgressBar: {
-        const auto* gauge = static_cast<const wxGauge*>(widget);
-        item.gaugeRange = gauge->GetRange();
-        item.gaugeValue = gauge->GetValue();
+        const auto* bar = static_cast<const ProgressBar*>(widget);
+        item.gaugeRange = bar->GetRange();
+        item.gaugeValue = bar->GetValue();
+        break;
+      }
+      case ItemKind::kIcon: {
+        const wxBitmap picture = static_cast<const wxStaticBitmap*>(widget)->GetBitmap();
+        if (picture.IsOk()) {
+          item.textWidth = picture.GetWidth();
+          item.textHeight = picture.GetHeight();
+        }
         break;
       }
       case ItemKind::kListBox: {

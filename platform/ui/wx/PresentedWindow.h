@@ -4,15 +4,21 @@
 
 #include <wx/dialog.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/WindowModel.h"
 
 namespace ui::presenter {
+
+// How long the frame of a modal window without an owner stays on the screen once its call ended,
+// for the next window of the same frame (the wizard's next page) to show in it.
+inline constexpr std::chrono::milliseconds kFrameHandOver{500};
 
 // What the model says of a window, copied under its lock.
 struct WindowSnapshot {
@@ -31,10 +37,26 @@ class PresentedWindow : public wxDialog {
 
   // Shows the model's state; the first call also places the window.
   void Present(const WindowSnapshot& snapshot);
+  // Whether a window of that template could be shown in this one's frame in its place: a modal
+  // window without an owner that went, followed by one of the same frame (the wizard's next
+  // page), so that the frame stays where it is instead of a new one coming up.
+  bool CanPassOn() const { return wasModal_ && GetParent() == nullptr && IsShown(); }
+  bool CanPassOnTo(const DialogTemplate& dialog, WindowHandle parent) const;
+  // Shows the new window in this frame: the template's items replace the old ones.
+  void PassOnTo(WindowHandle handle, const DialogTemplate& dialog);
+  // Hides a window kept on the screen after its modal call ended, once no other took its frame
+  // in time.
+  void HideIfDue();
   ShownWindow Read() const;
   WindowHandle Handle() const { return handle_; }
   // Whether the window has been drawn since it was last shown.
   bool Painted() const { return painted_; }
+  // Whether the window carries the programs' icon.
+  bool HasIcon() const { return !GetIcons().IsEmpty(); }
+
+  // The items stay where their template puts them: the toolkit would stretch a lone one over
+  // the whole window (the please-wait window's text).
+  bool Layout() override { return true; }
 
  private:
   struct Control {
@@ -61,6 +83,11 @@ class PresentedWindow : public wxDialog {
   std::vector<detail::MenuItem> menu_;  // the window's menu, offered on a right click
   std::string caption_;
   bool placed_ = false;
+  bool wasModal_ = false;  // shown by a DialogBox call
+  // When a modal window whose call ended is hidden, unless a window takes over its frame first.
+  std::optional<platform::SteadyTime> hideBy_;
+  std::uint32_t style_ = 0;
+  int width_ = 0, height_ = 0;  // of the template, in dialog units
   bool painted_ = false;
   bool hasMinimiseBox_ = false;
   bool hasCloseBox_ = false;

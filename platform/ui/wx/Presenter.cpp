@@ -4,13 +4,17 @@
 // they wait, as a Win32 SendMessage waits for the window's thread.
 #include "platform/ui/Presenter.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/init.h>
-#include <wx/msgdlg.h>
+// clang-format off
+#include <wx/msgdlg.h>  // before the generic box, which builds on it
+#include <wx/generic/msgdlgg.h>
+// clang-format on
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -30,6 +34,7 @@
 #include "platform/ui/WindowModel.h"
 #include "platform/ui/wx/Backend.h"
 #include "platform/ui/wx/PresentedWindow.h"
+#include "platform/ui/wx/ProgramIcon.h"
 
 namespace ui::presenter::wxbackend {
 
@@ -73,13 +78,46 @@ class PresenterApp : public wxApp {
   void DestroyAll() {
     for (auto& [key, window] : windows_) window->Destroy();
     windows_.clear();
+    ExpireRetired(true);
     if (anchor_ != nullptr) anchor_->Destroy();
     anchor_ = nullptr;
+  }
+
+  // A window that went: its frame waits a little for the next window to show in it when it may
+  // (a wizard's next page), else it goes.
+  void Retire(PresentedWindow* window) {
+    ExpireRetired(true);
+    if (window->CanPassOn()) {
+      retired_ = window;
+      retiredUntil_ = platform::Deadline(kFrameHandOver, platform::RealClock()).When();
+    } else {
+      window->Destroy();
+    }
+  }
+  // The retired frame, when it can show that window; then it is the window's.
+  PresentedWindow* TakeRetired(WindowHandle handle, const DialogTemplate& dialog,
+                               WindowHandle parent) {
+    if (retired_ == nullptr || !retired_->CanPassOnTo(dialog, parent)) return nullptr;
+    PresentedWindow* window = retired_;
+    retired_ = nullptr;
+    window->PassOnTo(handle, dialog);
+    return window;
+  }
+  // Destroys the frame of a modal window that went once no window took it over in time (or at
+  // once, when now is set).
+  void ExpireRetired(bool now) {
+    for (auto& [key, window] : windows_) window->HideIfDue();
+    if (retired_ == nullptr) return;
+    if (!now && platform::RealClock().SteadyNow() < retiredUntil_) return;
+    retired_->Destroy();
+    retired_ = nullptr;
   }
 
  private:
   wxTimer refresh_;
   wxFrame* anchor_ = nullptr;
+  PresentedWindow* retired_ = nullptr;  // a frame whose window went, kept for the next one
+  platform::SteadyTime retiredUntil_{};
   std::map<std::uintptr_t, PresentedWindow*> windows_;  // owned by the toolkit
 };
 
@@ -158,7 +196,7 @@ std::uint64_t PresenterApp::Present() {
   for (auto it = windows_.begin(); it != windows_.end();) {
     if (live.count(it->first) == 0) {
       if (wxWindow* owner = it->second->GetParent()) owner->Enable(true);
-      it->second->Destroy();
+      Retire(it->second);
       it = windows_.erase(it);
     } else {
       ++it;
@@ -174,7 +212,8 @@ std::uint64_t PresenterApp::Present() {
         if (found == toolkit.templates.end()) continue;
         dialog = found->second;
       }
-      window = new PresentedWindow(Find(state.parent), state.handle, dialog);
+      window = TakeRetired(state.handle, dialog, state.parent);
+      if (window == nullptr) window = new PresentedWindow(Find(state.parent), state.handle, dialog);
       windows_[Key(state.handle)] = window;
     }
     window->Present(state);
@@ -295,6 +334,23 @@ void Stop() {
   toolkit.app = nullptr;
 }
 
+// GTK animates a control's change of state (a button greyed fades over a fifth of a second) on
+// its frame clock, which runs only while the toolkit's thread pumps: a thread that then blocks
+// (a Kestrun run, a HotSync's pause) would leave the change half done on the screen. A window
+// here shows a change at once, as Win32 draws it. GTK and GObject are in the process already;
+// their calls are looked up there rather than built against.
+void TurnOffAnimations() {
+  using SettingsDefault = void* (*)();
+  using ObjectSet = void (*)(void*, const char*, ...);
+  const auto settingsDefault =
+      reinterpret_cast<SettingsDefault>(::dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+  const auto objectSet = reinterpret_cast<ObjectSet>(::dlsym(RTLD_DEFAULT, "g_object_set"));
+  if (settingsDefault == nullptr || objectSet == nullptr) return;
+  if (void* settings = settingsDefault()) {
+    objectSet(settings, "gtk-enable-animations", 0, static_cast<const char*>(nullptr));
+  }
+}
+
 bool Start() {
   Toolkit& toolkit = TheToolkit();
   auto* app = new PresenterApp;
@@ -307,6 +363,7 @@ bool Start() {
     wxEntryCleanup();
     return false;
   }
+  TurnOffAnimations();
   toolkit.app = app;
   toolkit.loop = new wxGUIEventLoop;
   toolkit.thread = std::this_thread::get_id();
@@ -371,7 +428,10 @@ int RunMessageBox(WindowHandle owner, const std::string& message, const std::str
   // may be one whose model window is gone and that is about to go too.
   wxWindow* parent = OwnerOf(owner);
   if (parent == nullptr) style |= wxDIALOG_NO_PARENT;
-  wxMessageDialog box(parent, ToWx(message), ToWx(title), style);
+  // The toolkit's own generic box: GTK's stretches a lone button from edge to edge, where a
+  // message box has buttons of their own size.
+  wxGenericMessageDialog box(parent, ToWx(message), ToWx(title), style);
+  if (!ProgramIcons().IsEmpty()) box.SetIcons(ProgramIcons());
   if (offers(3)) box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
   if (offers(4) && !offers(3)) box.SetOKCancelLabels("&Retry", "Cancel");
   const int answer = box.ShowModal();
@@ -381,6 +441,13 @@ int RunMessageBox(WindowHandle owner, const std::string& message, const std::str
   if (offers(4)) return answer == wxID_OK ? 4 : kIdCancel;
   const int id = ToId(answer);
   return offers(id) ? id : defaultButton;
+}
+
+// What was changed in the shown windows is drawn at once, as UpdateWindow does.
+void DrawShownWindows() {
+  for (const auto& [key, window] : TheToolkit().app->Windows()) {
+    if (window->IsShown()) window->Update();
+  }
 }
 
 std::optional<ShownWindow> ReadWindow(WindowHandle window, bool refresh) {
@@ -436,6 +503,7 @@ void Refresh() {
   // A toolkit loop run from inside (a new window's first layout) does not start another.
   if (!OnToolkitThread() || toolkit.refreshing) return;
   toolkit.refreshing = true;
+  toolkit.app->ExpireRetired(false);
   const std::uint64_t revision = toolkit.app->Present();
   toolkit.refreshing = false;
   if (toolkit.shownRevision.exchange(revision) == revision) return;
@@ -452,8 +520,15 @@ void Refresh() {
 void ShowChange() {
   if (!OnToolkitThread()) return;
   Refresh();
-  for (const auto& [key, window] : TheToolkit().app->Windows()) {
-    if (window->IsShown()) window->Update();
+  DrawShownWindows();
+  // GTK restyles and draws a control in its frame clock's next turn, not when asked: the thread
+  // lets it have that turn (a frame and a little more) before it goes off, else a greyed button
+  // or a new status line would wait for its next pump (Kestrun's run blocks it for minutes).
+  constexpr auto kFrameTurn = std::chrono::milliseconds(30);
+  const platform::Deadline drawn(kFrameTurn, platform::RealClock());
+  while (!drawn.Passed()) {
+    DispatchNativeEvents();
+    platform::RealClock().Sleep(std::chrono::milliseconds(1));
   }
 }
 

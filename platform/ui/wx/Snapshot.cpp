@@ -182,11 +182,14 @@ std::string Json(const ModelFacts& model, const ShownWindow& shown, const Toolki
           ", \"height\": " + std::to_string(shown.clientHeight) + "},\n";
   json += "  \"frame\": " +
           (screen ? Rect(screen->x, screen->y, screen->width, screen->height) : "null") + ",\n";
+  // The frame's X window: the same one for windows shown in turn in one frame.
+  json += "  \"frameWindow\": " + (screen ? std::to_string(screen->window) : "null") + ",\n";
   json += "  \"menu\": [";
   for (std::size_t i = 0; i < shown.menu.size(); ++i) {
     json += (i == 0 ? "" : ", ") + Quoted(shown.menu[i]);
   }
   json += "],\n";
+  json += std::string("  \"icon\": ") + Bool(shown.hasIcon) + ",\n";
   json += "  \"picture\": " + (picture.empty() ? std::string("null") : Quoted(picture)) + ",\n";
   std::string defaultItem = "null";
   json += "  \"items\": [";

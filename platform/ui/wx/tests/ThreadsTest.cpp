@@ -176,6 +176,26 @@ TEST_F(ThreadsTest, MsgWaitUntilEndsWhenACallWaitsForTheMainThread) {
   EXPECT_EQ(ItemOf(*ShownAsIs(window_), testtemplates::kCounterText)->text, "3 of 12");
 }
 
+// A person's click while the main thread pauses (the HotSync's keep-alive) ends the pause, so the
+// caller pumps and the click reaches the window at once.
+TEST_F(ThreadsTest, MsgWaitUntilEndsAtAPersonsClick) {
+  const std::optional<ShownWindow> shown = ShownAsIs(window_);
+  ASSERT_TRUE(shown);
+  const ShownItem* cancel = ItemOf(*shown, testtemplates::kCancelButton);
+  ASSERT_NE(cancel, nullptr);
+  std::future<void> person = std::async(std::launch::async, [cancel = *cancel] {
+    std::this_thread::sleep_for(milliseconds(300));
+    ClickInTopWindow(cancel.x + cancel.width / 2, cancel.y + cancel.height / 2, 1);
+  });
+  std::mutex mutex;
+  platform::Signal signal;
+  std::unique_lock lock(mutex);
+  const platform::SteadyTime start = platform::RealClock().SteadyNow();
+  EXPECT_FALSE(MsgWaitUntil(lock, signal, start + std::chrono::seconds(10), [] { return false; }));
+  EXPECT_LT(platform::RealClock().SteadyNow() - start, std::chrono::seconds(3));
+  person.get();
+}
+
 // A please-wait window: made and changed on the main thread, which then waits for something else
 // without pumping. It is on the screen at once, and another thread can read it meanwhile.
 TEST_F(ThreadsTest, TheMainThreadsOwnChangesShowBeforeItGoesOffToWait) {
@@ -194,6 +214,30 @@ TEST_F(ThreadsTest, TheMainThreadsOwnChangesShowBeforeItGoesOffToWait) {
             "Please wait while Uninstall removes all Pellor files");
   DestroyWindow(wait);
   EXPECT_FALSE(std::async(std::launch::async, [wait] { return Shown(wait, 200); }).get());
+}
+
+// The main thread changes its window and then blocks without pumping (Kestrun's run, waiting for
+// a server): the change is on the screen meanwhile, as UpdateWindow leaves it; the screen then
+// does not change when the toolkit next gets to draw.
+TEST_F(ThreadsTest, TheMainThreadsOwnChangeIsDrawnBeforeItBlocks) {
+  Settle();
+  const std::string before = std::string(PELLOR_SCREENSHOTS) + "/903-while-blocked.png";
+  const std::string after = std::string(PELLOR_SCREENSHOTS) + "/903-after-pump.png";
+  const auto grab = [](const std::string& file) {
+    const std::string command = std::string(PELLOR_IMPORT) + " -window root '" + file + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  };
+  SetItemText(window_, testtemplates::kStatusText, "Processing handheld 'Alice'");
+  EnableItem(window_, testtemplates::kCancelButton, false);
+  std::thread look([&] { grab(before); });
+  look.join();  // the main thread blocks meanwhile
+  Settle();
+  std::this_thread::sleep_for(milliseconds(300));
+  Settle();
+  grab(after);
+  const std::string same = std::string(PELLOR_COMPARE) + " -metric AE '" + before + "' '" + after +
+                           "' null: 2>/dev/null";
+  EXPECT_EQ(std::system(same.c_str()), 0) << "drawn only at the next pump: " << before;
 }
 
 // Run only in a process of its own, by the test after it: the first window comes on a worker.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -161,11 +162,63 @@ void ExpectPicture(const json& snapshot) {
   std::filesystem::remove(path + ".identify.err", ignored);
 }
 
+void ExpectPlacedAsTemplate(const json& snapshot, const DialogTemplate& dialog) {
+  SCOPED_TRACE("dialog " + std::to_string(dialog.id));
+  const double perUnitX = snapshot["client"]["width"].get<double>() / dialog.width;
+  const double perUnitY = snapshot["client"]["height"].get<double>() / dialog.height;
+  const json& items = snapshot["items"];
+  ASSERT_EQ(items.size(), dialog.items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ItemTemplate& designed = dialog.items[i];
+    if (designed.kind == ItemKind::kCheckBox || designed.kind == ItemKind::kRadioButton) continue;
+    SCOPED_TRACE("item " + std::to_string(designed.id) + " \"" + designed.text + "\"");
+    const Place place = PlaceOf(items[i]);
+    constexpr double kRounding = 2.0;
+    EXPECT_NEAR(place.x, designed.x * perUnitX, kRounding);
+    EXPECT_NEAR(place.y, designed.y * perUnitY, kRounding);
+    EXPECT_NEAR(place.width, designed.width * perUnitX, kRounding);
+    EXPECT_NEAR(place.height, designed.height * perUnitY, kRounding);
+  }
+}
+
+std::optional<ClientRect> InkWithin(const json& snapshot, const ClientRect& area) {
+  if (!snapshot["picture"].is_string() || !snapshot["frame"].is_object()) {
+    ADD_FAILURE() << "no picture was taken";
+    return std::nullopt;
+  }
+  const std::string path = SnapshotFolder() + "/" + snapshot["picture"].get<std::string>();
+  // The client area inside the frame: the same border left, right and below, the title above.
+  const int border =
+      (snapshot["frame"]["width"].get<int>() - snapshot["client"]["width"].get<int>()) / 2;
+  const int top =
+      snapshot["frame"]["height"].get<int>() - snapshot["client"]["height"].get<int>() - border;
+  const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                           std::to_string(border + area.x) + "+" + std::to_string(top + area.y);
+  const testsupport::ProgramRun run = testsupport::RunProgram(
+      {PELLOR_CONVERT, path, "-crop", crop, "+repage", "-fuzz", "10%", "-format", "%@", "info:"},
+      nullptr, path + ".ink");
+  std::error_code ignored;
+  std::filesystem::remove(path + ".ink.out", ignored);
+  std::filesystem::remove(path + ".ink.err", ignored);
+  EXPECT_EQ(run.status, 0) << testsupport::Describe(run);
+  ClientRect ink;
+  if (std::sscanf(run.out.c_str(), "%dx%d+%d+%d", &ink.width, &ink.height, &ink.x, &ink.y) != 4) {
+    ADD_FAILURE() << "convert said " << run.out;
+    return std::nullopt;
+  }
+  // A rectangle of one colour trims to nothing, which ImageMagick gives as a single pixel.
+  if (ink.width <= 1 && ink.height <= 1) return std::nullopt;
+  ink.x += area.x;
+  ink.y += area.y;
+  return ink;
+}
+
 void ExpectShownAsDesigned(const json& snapshot, const DialogTemplate& dialog,
                            const std::map<int, std::string>& changed) {
   ExpectDesigned(snapshot, dialog, changed);
   ExpectLaidOut(snapshot);
   ExpectPicture(snapshot);
+  EXPECT_EQ(snapshot["icon"], true) << "the window has no icon";
 }
 
 }  // namespace ui::snapshottest

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "platform/ui/DialogTemplate.h"
@@ -35,7 +36,20 @@ void ExpectLaidOut(const nlohmann::json& snapshot);
 // client area) and holds a drawing, not one flat colour.
 void ExpectPicture(const nlohmann::json& snapshot);
 
-// All three: the window as its template says, laid out, and pictured.
+// Each item of the template in its place: the template's rectangle in dialog units, scaled as the
+// window's client area is (within a pixel or two of rounding). Check boxes and radio buttons
+// are left out: they grow to fit the toolkit's larger mark.
+void ExpectPlacedAsTemplate(const nlohmann::json& snapshot, const DialogTemplate& dialog);
+
+// A rectangle of the window's client area, in pixels.
+struct ClientRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+// Where the picture's drawing lies inside that rectangle of the client area (what differs from
+// the colour at its corners), in client pixels; empty when nothing is drawn there.
+std::optional<ClientRect> InkWithin(const nlohmann::json& snapshot, const ClientRect& area);
+
+// All three: the window as its template says, laid out, and pictured; and the windows' icon.
 void ExpectShownAsDesigned(const nlohmann::json& snapshot, const DialogTemplate& dialog,
                            const std::map<int, std::string>& changed = {});
 
