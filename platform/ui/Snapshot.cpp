@@ -24,6 +24,8 @@ const char* SnapshotKindName(ItemKind kind) {
       return "list-box";
     case ItemKind::kGroupBox:
       return "group-box";
+    case ItemKind::kIcon:
+      return "icon";
   }
   return "?";
 }

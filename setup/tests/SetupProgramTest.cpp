@@ -40,10 +40,10 @@ TEST_F(SetupProgramTest, TheFolderInstallsPellorAndASecondRunKeepsOneRegistratio
   for (const auto& entry : std::filesystem::directory_iterator(PathOf("folder")))
     files.push_back(entry.path().filename());
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files,
-            (std::vector<std::string>{"Sarnith.prc", "Velmora.prc", "condmgr.so", "dravolt.so",
-                                      "hsapi.so", "kestrun", "libpellorclock.so", "libpellorui.so",
-                                      "libpelloruiwx.so", "pellor.prc", "readme.txt", "setup"}));
+  EXPECT_EQ(files, (std::vector<std::string>{
+                       "Sarnith.prc", "Velmora.prc", "condmgr.so", "dravolt.so", "hsapi.so",
+                       "kestrun", "libpellorclock.so", "libpellorui.so", "libpelloruiwx.so",
+                       "pellor.png", "pellor.prc", "readme.txt", "setup"}));
   for (const auto& [file, name] : {std::pair<const char*, const char*>{"pellor.prc", "Pellor"},
                                    {"Sarnith.prc", "Sarnith"},
                                    {"Velmora.prc", "Velmora"}}) {
@@ -73,6 +73,14 @@ TEST_F(SetupProgramTest, TheFolderInstallsPellorAndASecondRunKeepsOneRegistratio
         << name;
   }
   EXPECT_EQ(ReadFile("Pellor/Uninstall"), ReadFile("folder/setup"));
+  // The desktop knows it: Kestrun and the uninstaller in the menu, Kestrun at login, the icon.
+  for (const char* file : {"home/.local/share/applications/pellor-kestrun.desktop",
+                           "home/.local/share/applications/pellor-uninstall.desktop",
+                           "home/.config/autostart/pellor-kestrun.desktop"}) {
+    EXPECT_NE(ReadFile(file).find("Exec=\"" + PathOf("Pellor/")), std::string::npos) << file;
+  }
+  EXPECT_EQ(ReadFile("home/.local/share/icons/hicolor/48x48/apps/pellor.png"),
+            ReadFile("folder/pellor.png"));
   EXPECT_FALSE(Exists("Pellor/hsapi.so"));
   for (const char* user : {"Alice", "Bob"}) {
     EXPECT_TRUE(Exists(std::string("H/Users/") + user + "/Install/pellor.prc")) << user;

@@ -71,6 +71,9 @@ for file in setup dravolt.so kestrun condmgr.so hsapi.so libpellorui.so libpello
   install -m 0755 "$programs/$file" "$out/$file"
 done
 install -m 0644 "$data/readme.txt" "$out/readme.txt"
+# The icon setup puts into the user's icon theme for the menu entries it writes.
+icon=$(find "$stage" -path "*/icons/hicolor/48x48/apps/pellor.png" -type f | head -n 1)
+if [ -n "$icon" ]; then install -m 0644 "$icon" "$out/pellor.png"; fi
 note='Placeholder: the Pellor handheld application is not built by this project.'
 placeholder_prc "$out/pellor.prc" "Pellor placeholder" "$note"
 placeholder_prc "$out/Sarnith.prc" "Sarnith placeholder" "$note"

@@ -524,11 +524,29 @@ void ShowChange() {
   // GTK restyles and draws a control in its frame clock's next turn, not when asked: the thread
   // lets it have that turn (a frame and a little more) before it goes off, else a greyed button
   // or a new status line would wait for its next pump (Kestrun's run blocks it for minutes).
+  // Changes that follow each other quickly (an upload's progress, stock by stock) get such
+  // turns for at most three tenths of each second, so a thousand of them do not cost half a minute;
+  // the few changes a thread makes before it blocks each get theirs.
   constexpr auto kFrameTurn = std::chrono::milliseconds(30);
-  const platform::Deadline drawn(kFrameTurn, platform::RealClock());
+  constexpr auto kBudgetPeriod = std::chrono::seconds(1);
+  constexpr auto kTurnBudget = std::chrono::milliseconds(300);
+  static platform::SteadyTime periodStart{};
+  static platform::Milliseconds spent{0};
+  platform::Clock& clock = platform::RealClock();
+  const platform::SteadyTime now = clock.SteadyNow();
+  if (now >= periodStart + kBudgetPeriod) {
+    periodStart = now;
+    spent = platform::Milliseconds(0);
+  }
+  if (spent >= kTurnBudget) {
+    DispatchNativeEvents();
+    return;
+  }
+  spent += kFrameTurn;
+  const platform::Deadline drawn(kFrameTurn, clock);
   while (!drawn.Passed()) {
     DispatchNativeEvents();
-    platform::RealClock().Sleep(std::chrono::milliseconds(1));
+    clock.Sleep(std::chrono::milliseconds(1));
   }
 }
 
