@@ -215,6 +215,9 @@ StockOutcome DownloadStock(const DownloadView& view, Downloader& downloader, boo
   if (!ReadFundamentalsFile(view.cacheFolder, view.progress, daily)) return StockOutcome::kCanceled;
   stockdata::ComputeIndicators(daily, dailyIndex);
   stockdata::ComputeIndicators(weekly, weeklyIndex);
+  // From here on only the bars that go to the handheld are looked at.
+  daily.KeepOnlyUploadWindow();
+  weekly.KeepOnlyUploadWindow();
   return StockOutcome::kDone;
 }
 

@@ -1,5 +1,6 @@
 #include "stockdata/StockEntry.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace stockdata {
@@ -37,6 +38,15 @@ int StockEntry::FirstUploadIndex() const {
     if (IsNoDate(date) || fields < cutOff) return i + 1;
   }
   return 0;
+}
+
+void StockEntry::KeepOnlyUploadWindow() {
+  const int first = FirstUploadIndex();
+  if (first == 0) return;
+  GrowArray<PriceBar> window;
+  if (!window.SetSize(bars.Size() - first)) return;
+  std::copy(bars.Data() + first, bars.Data() + bars.Size(), window.Data());
+  bars = std::move(window);
 }
 
 void StockEntry::SetNotes(const StockNote* run, int count) {

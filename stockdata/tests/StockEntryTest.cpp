@@ -139,6 +139,14 @@ TEST_P(FirstUploadIndexTest, StopsAtTheCutOffOrAnEmptyBar) {
     entry.bars[static_cast<std::int32_t>(i)].date = c.dates[i];
   }
   EXPECT_EQ(entry.FirstUploadIndex(), c.expected);
+
+  // Dropping the older bars leaves the same window, which then starts at the first bar.
+  entry.KeepOnlyUploadWindow();
+  ASSERT_EQ(entry.bars.Size(), static_cast<int>(c.dates.size()) - c.expected);
+  for (int i = 0; i < entry.bars.Size(); ++i) {
+    EXPECT_EQ(entry.bars[i].date, c.dates[static_cast<std::size_t>(c.expected + i)]);
+  }
+  EXPECT_EQ(entry.FirstUploadIndex(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
