@@ -71,24 +71,28 @@ bool MakeRoom(const std::string& room) {
 
 // Deletes the cache files of one folder: all, or the stale ones. Stale is by age alone, whoever
 // wrote the file (a file of another account is stale for all or for none); anything but a
-// regular file is never a cache file and goes.
+// regular file is never a cache file and goes. Only a regular file that may stay is looked at.
+// Then the folder is synced, so that the cache files renamed into it stay there.
 void PurgeFolder(const std::string& folder, bool all, const KeptCacheFiles& kept) {
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
   if (!listing) return;
+  const int descriptor = ::dirfd(listing.get());
+  std::string name;
   while (const dirent* found = ::readdir(listing.get())) {
-    const std::string_view name = found->d_name;
+    name = found->d_name;
     if (!IsCacheFileName(name)) continue;
-    if (!all && kept.contains(std::string(name))) continue;
-    struct stat status {};
-    if (::fstatat(::dirfd(listing.get()), found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      continue;
+    if (!all && kept.contains(name)) continue;
+    bool goes = all || (found->d_type != DT_REG && found->d_type != DT_UNKNOWN);
+    if (!goes) {
+      struct stat status {};
+      if (::fstatat(descriptor, found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      goes = !S_ISREG(status.st_mode) || IsOld(status);
     }
     // unlinkat removes a symbolic link itself, never what it points to; in the sticky folder
     // another account's file stays unless this process owns the folder.
-    if (all || !S_ISREG(status.st_mode) || IsOld(status)) {
-      ::unlinkat(::dirfd(listing.get()), found->d_name, 0);
-    }
+    if (goes) ::unlinkat(descriptor, found->d_name, 0);
   }
+  ::fsync(descriptor);
 }
 
 }  // namespace

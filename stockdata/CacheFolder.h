@@ -46,6 +46,11 @@ platform::PathText CacheFileForWriting(const std::string& path);
 // (and root).
 platform::FileOwners UserFileOwners(std::string_view userFolder);
 
+// A cache file goes to disk before it takes its name, but the folders' record of the new names is
+// synced once, by the housekeeping that ends each run (PurgeCache): a crash before it loses at
+// most files that are then fetched again, never a file's content.
+inline constexpr platform::FolderSync kCacheFolderSync = platform::FolderSync::kLater;
+
 // Names of cache files (without the folder) that a purge leaves alone.
 using KeptCacheFiles = std::set<std::string>;
 
@@ -55,6 +60,8 @@ void KeepCacheFilesOf(std::string_view symbol, KeptCacheFiles& kept);
 
 // Deletes the cache files ("_*.txt") of the folder: all of them, or only the stale ones. A stale
 // file named in kept stays: it is the only data of a stock whose download failed in this run.
+// Then syncs the folder and this account's room, so that the cache files written before are
+// there for good.
 void PurgeCache(std::string_view cacheFolder, bool all, const KeptCacheFiles& kept = {});
 
 }  // namespace stockdata

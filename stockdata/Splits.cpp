@@ -143,7 +143,9 @@ std::int32_t DownloadSplits(const MarketHosts& hosts, std::string_view cacheFold
   const std::string lines = SplitLines(page.data, page.length);
   // A file that cannot be written goes unreported: the reader then finds no splits.
   platform::TextWriter file;
-  if (file.Create(CacheFileForWriting(fileName.str()).str()) && file.Write(lines)) file.Commit();
+  if (file.Create(CacheFileForWriting(fileName.str()).str()) && file.Write(lines)) {
+    file.Commit(kCacheFolderSync);
+  }
   return kDownloadFetched;
 }
 
