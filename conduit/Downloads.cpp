@@ -17,6 +17,7 @@
 #include "platform/FixedText.h"
 #include "platform/StringFormat.h"
 #include "platform/ui/Ui.h"
+#include "stockdata/CacheFolder.h"
 #include "stockdata/CreatorSettings.h"
 #include "stockdata/HttpClient.h"
 #include "stockdata/Indicators.h"
@@ -247,6 +248,8 @@ DownloadView DownloadViewOf(SyncContext& context) {
 }
 
 int DownloadAll(const DownloadView& view) {
+  // Thousands of cache files are looked at, by their names in the folder held open.
+  const stockdata::CacheFolderScope cacheFolder(view.cacheFolder);
   Downloader downloader(view);
   DownloadReport& report = view.report;
   report = DownloadReport();

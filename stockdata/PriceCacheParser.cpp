@@ -5,7 +5,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "platform/TextFile.h"
+#include "stockdata/CacheFileLines.h"
 #include "stockdata/CacheFolder.h"
 #include "stockdata/PriceCache.h"
 #include "stockdata/QuoteDate.h"
@@ -226,13 +226,14 @@ enum Field { kDate, kOpen, kHigh, kLow, kClose, kVolume };
 
 bool IsFieldEnd(char c) { return c == ',' || c == '\r' || c == '\n'; }
 
-bool SplitLine(const char* line, std::string_view (&fields)[kLineFields]) {
-  const char* at = line;
+bool SplitLine(std::string_view line, std::string_view (&fields)[kLineFields]) {
+  const char* at = line.data();
+  const char* const end = at + line.size();
   for (std::string_view& field : fields) {
-    while (IsFieldEnd(*at)) ++at;
-    if (*at == '\0') return false;
+    while (at < end && IsFieldEnd(*at)) ++at;
+    if (at == end || *at == '\0') return false;
     const char* const start = at;
-    while (*at != '\0' && !IsFieldEnd(*at)) ++at;
+    while (at < end && *at != '\0' && !IsFieldEnd(*at)) ++at;
     field = std::string_view(start, static_cast<std::size_t>(at - start));
   }
   return true;
@@ -244,7 +245,7 @@ class BarPlacer {
   BarPlacer(StockEntry& entry, const SplitList& splits)
       : entry_(entry), splits_(splits), weekly_(entry.IsWeekly()) {}
 
-  void Line(const char* text) {
+  void Line(std::string_view text) {
     std::string_view fields[kLineFields];
     if (!SplitLine(text, fields)) return;
     // A date that names no day (too few parts, an unknown month) would read as an empty slot
@@ -325,17 +326,15 @@ bool ParsePriceCache(std::string_view cacheFolder, StockEntry& entry, const Spli
 
   if (Canceled(isCanceled)) return false;
 
-  platform::TextReader file;
   // The cache folder is shared by every local user: a symbolic link there is not followed.
-  if (!file.Open(fileName.c_str(), platform::Links::kRefuse, CacheFileOwners(fileName.str()))) {
-    return true;
-  }
+  CacheFileLines file;
+  if (!file.Open(fileName.str())) return true;
 
   if (splits == nullptr) count = 0;
   const SplitList usableSplits(splits, count);
   BarPlacer placer(entry, usableSplits);
-  char line[kLineBufferSize];
-  while (file.ReadLine(line, sizeof line)) placer.Line(line);
+  std::string_view line;
+  while (file.Next(kLineBufferSize, line)) placer.Line(line);
   return true;
 }
 
