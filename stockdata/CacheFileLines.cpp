@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -34,7 +35,7 @@ bool CacheFileLines::Open(const std::string& path) {
   constexpr std::size_t kLimit = platform::TextReader::kFileSizeLimit;
   // The file may grow while it is read: what it holds at the limit is all that is read.
   std::size_t size = 0;
-  buffer.resize(static_cast<std::size_t>(status.st_size) + 1);
+  buffer.resize(std::min(kLimit, static_cast<std::size_t>(status.st_size) + 1));
   while (size < kLimit) {
     if (buffer.size() == size) buffer.resize(std::min(kLimit, size + kReadSize));
     const ssize_t got = ::read(descriptor, buffer.data() + size, buffer.size() - size);

@@ -18,9 +18,6 @@ namespace {
 // One read takes at most this many characters; a longer line comes in pieces.
 constexpr std::size_t kLineBufferSize = 128;
 
-// Two-digit years 00 to 31 are 2000 to 2031.
-constexpr unsigned kTwoDigitYearToField = 96;  // 2000 - 1904
-
 // A split less than five days after a weekly bar's date may fall inside that bar's week.
 constexpr double kWeekSpanSeconds = 432000;
 constexpr std::int64_t kWeekSpanDays = 5;
