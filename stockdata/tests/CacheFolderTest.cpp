@@ -380,7 +380,7 @@ TEST_F(CacheFileLinesTest, PiecesAreThoseOfTheTextReader) {
       a127 + "\r\nnext",
       std::string(126, 'b') + "\r\n" + a127,
       std::string(300, 'c') + "\r\nshort\r\n",
-      std::string("nul\0inside\r\nafter\r\n", 21),
+      std::string("nul\0inside\r\nafter\r\n", 19),
   };
   for (std::size_t pieceSize : {std::size_t{128}, std::size_t{8}}) {
     for (const std::string& content : contents) {
