@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 
@@ -96,18 +97,16 @@ std::time_t LocalMidnight(PackedDate date, int& weekday) {
 // does: month 0 is December of the year before, month 13 January of the next, day 0 the last day
 // of the month before.
 std::int64_t DayNumber(PackedDate date) {
-  std::int64_t year = static_cast<std::int64_t>(YearField(date)) + kPackedYearBase;
-  std::int64_t month = static_cast<std::int64_t>(MonthOf(date)) - 1;  // -1 .. 14
+  int year = static_cast<int>(YearField(date)) + kPackedYearBase;
+  int month = static_cast<int>(MonthOf(date)) - 1;  // -1 to 14
   year += month < 0 ? -1 : month / 12;
   month = month < 0 ? month + 12 : month % 12;
-  // Days from civil: the year starts in March, so a leap day ends it.
-  const std::int64_t marchYear = month < 2 ? year - 1 : year;
-  const std::int64_t era = marchYear / 400;  // the years here are all positive
-  const std::int64_t yearOfEra = marchYear - era * 400;
-  const std::int64_t marchMonth = month < 2 ? month + 10 : month - 2;
-  const std::int64_t dayOfYear = (153 * marchMonth + 2) / 5;
-  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468 + static_cast<std::int64_t>(DayOf(date)) - 1;
+  const std::chrono::year_month_day first{std::chrono::year{year},
+                                          std::chrono::month{static_cast<unsigned>(month) + 1},
+                                          std::chrono::day{1}};
+  const std::chrono::sys_days day =
+      std::chrono::sys_days{first} + std::chrono::days{static_cast<int>(DayOf(date)) - 1};
+  return day.time_since_epoch().count();
 }
 
 // Sunday = 0; 1970-01-01 was a Thursday.
@@ -120,6 +119,7 @@ constexpr int kExactDigits = 15;
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+// The number of a price field, as ParseDecimal reads it.
 double PriceValue(std::string_view field) {
   std::uint64_t digits = 0;
   int count = 0;
@@ -191,19 +191,16 @@ std::uint16_t Adjusted(std::uint16_t price, const SplitRecord& split) {
   return static_cast<std::uint16_t>(std::uint32_t{price} * split.second / split.first);
 }
 
-// The splits of a file that count: both terms non-zero.
+// The splits of a file, applied to each of its bars in their order; one with a term of 0 counts
+// for nothing.
 class SplitList {
  public:
-  SplitList(const SplitRecord* splits, int count) {
-    for (int i = 0; i < count; ++i) {
-      if (splits[i].first != 0 && splits[i].second != 0) splits_[count_++] = splits[i];
-    }
-  }
+  SplitList(const SplitRecord* splits, int count) : splits_(splits), count_(count) {}
 
   void Apply(PriceBar& bar, bool weekly) const {
     for (int i = 0; i < count_; ++i) {
       const SplitRecord& split = splits_[i];
-      if (split.date <= bar.date) continue;
+      if (split.date <= bar.date || split.first == 0 || split.second == 0) continue;
       const bool inside = weekly && SplitInsideWeek(bar.date, split.date);
       bar.open = Adjusted(bar.open, split);
       if (!(inside && split.second >= split.first)) bar.high = Adjusted(bar.high, split);
@@ -213,8 +210,8 @@ class SplitList {
   }
 
  private:
-  SplitRecord splits_[kMaxSplits];
-  int count_ = 0;
+  const SplitRecord* splits_;
+  int count_;
 };
 
 // The six fields of a price line, split at runs of commas and line ends, up to the first NUL.
