@@ -17,6 +17,7 @@
 #include "platform/FixedText.h"
 #include "platform/StringFormat.h"
 #include "platform/ui/Ui.h"
+#include "stockdata/CacheFolder.h"
 #include "stockdata/CreatorSettings.h"
 #include "stockdata/HttpClient.h"
 #include "stockdata/Indicators.h"
@@ -225,6 +226,9 @@ StockOutcome DownloadStock(const DownloadView& view, Downloader& downloader, boo
   if (!ReadFundamentalsFile(view.cacheFolder, view.progress, daily)) return StockOutcome::kCanceled;
   stockdata::ComputeIndicators(daily, dailyIndex);
   stockdata::ComputeIndicators(weekly, weeklyIndex);
+  // From here on only the bars that go to the handheld are looked at.
+  daily.KeepOnlyUploadWindow();
+  weekly.KeepOnlyUploadWindow();
   return StockOutcome::kDone;
 }
 
@@ -254,6 +258,8 @@ DownloadView DownloadViewOf(SyncContext& context) {
 }
 
 int DownloadAll(const DownloadView& view) {
+  // Thousands of cache files are looked at, by their names in the folder held open.
+  const stockdata::CacheFolderScope cacheFolder(view.cacheFolder);
   Downloader downloader(view);
   DownloadReport& report = view.report;
   report = DownloadReport();

@@ -94,17 +94,15 @@ void RemoveLeftovers(const std::string& path) {
   }
 }
 
-// Makes the rename itself durable; a folder that cannot be synced still holds the new file.
-void SyncFolder(const std::string& path) {
-  const std::string folder = DirectoryPart(path);
+}  // namespace
+
+void SyncFolderOf(const std::string& folder) {
   const int descriptor =
       ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return;
   ::fsync(descriptor);
   ::close(descriptor);
 }
-
-}  // namespace
 
 AtomicFile::~AtomicFile() { Abandon(); }
 
@@ -167,11 +165,11 @@ bool AtomicFile::Flush() {
   return true;
 }
 
-bool AtomicFile::Commit() { return Finish(true); }
+bool AtomicFile::Commit(FolderSync folderSync) { return Finish(true, folderSync); }
 
-bool AtomicFile::CommitNew() { return Finish(false); }
+bool AtomicFile::CommitNew() { return Finish(false, FolderSync::kNow); }
 
-bool AtomicFile::Finish(bool replace) {
+bool AtomicFile::Finish(bool replace, FolderSync folderSync) {
   if (!IsOpen() || error_ != 0) {
     Abandon();
     return false;
@@ -191,7 +189,8 @@ bool AtomicFile::Finish(bool replace) {
   if (!placed || !replace) ::unlink(temporaryPath_.c_str());
   temporaryPath_.clear();
   if (!placed) return false;
-  SyncFolder(path_);
+  // The data is on disk before the rename; the rename itself now or with the writer's others.
+  if (folderSync == FolderSync::kNow) SyncFolderOf(DirectoryPart(path_));
   return true;
 }
 

@@ -13,6 +13,14 @@
 
 namespace platform {
 
+// Whether Commit also syncs the folder, making the rename itself durable at once. A writer of
+// many files that may be lost again in a crash (a cache: the old file or none then stays, and is
+// fetched again) syncs the folder once after them with SyncFolderOf instead.
+enum class FolderSync { kNow, kLater };
+
+// Makes the renames into the folder durable; a folder that cannot be synced still holds them.
+void SyncFolderOf(const std::string& folder);
+
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -27,7 +35,7 @@ class AtomicFile {
   // The permissions the file gets (else a replaced file keeps its own, a new one the default).
   bool SetPermissions(mode_t mode);
   // Flushes, syncs and renames; false (and the old file untouched) when any of that fails.
-  bool Commit();
+  bool Commit(FolderSync folderSync = FolderSync::kNow);
   // The same for a file that must not exist yet: false, with what is there untouched, when it
   // does.
   bool CommitNew();
@@ -41,7 +49,7 @@ class AtomicFile {
  private:
   bool Flush();
   bool Fail(int error);
-  bool Finish(bool replace);
+  bool Finish(bool replace, FolderSync folderSync);
 
   std::string path_;
   std::string temporaryPath_;

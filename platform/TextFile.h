@@ -93,7 +93,7 @@ class TextWriter {
   // printf; every line feed goes to disk as CR LF.
   bool Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool Write(std::string_view text);
-  bool Commit() { return file_.Commit(); }
+  bool Commit(FolderSync folderSync = FolderSync::kNow) { return file_.Commit(folderSync); }
   void Abandon() { file_.Abandon(); }
   int Error() const { return file_.Error(); }
 

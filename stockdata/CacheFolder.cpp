@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/FileTimes.h"
@@ -24,6 +25,65 @@ namespace {
 constexpr mode_t kEveryone = 01777;
 constexpr std::int64_t kTicksPerSecond = 10000000;  // 100-nanosecond units
 constexpr char kRoomPrefix[] = ".user-";
+
+// The open cache folder of this thread's scope. The room is reopened once this process makes
+// it, as the files it then writes there must be found.
+struct OpenFolder {
+  std::string folder;  // as the scope was given it, ending in "/"
+  std::string room;
+  uid_t self = 0;
+  uid_t folderOwner = 0;
+  int folderDescriptor = -1;
+  int roomDescriptor = -1;
+  // The file that NeedsRefresh last found fresh, still open.
+  std::string keptPath;
+  int keptDescriptor = -1;
+  struct stat keptStatus {};
+
+  void Drop() {
+    if (keptDescriptor >= 0) ::close(keptDescriptor);
+    keptDescriptor = -1;
+    keptPath.clear();
+  }
+};
+
+thread_local OpenFolder* openFolder = nullptr;
+
+// The room of its own, by its handle in the folder; -1 when there is none.
+int OpenRoom(const OpenFolder& open) {
+  const std::string name =
+      open.room.substr(open.folder.size(), open.room.size() - open.folder.size() - 1);
+  const int descriptor = ::openat(open.folderDescriptor, name.c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return -1;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != open.self) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+// How the file at path is found: by its path (outside a scope, or outside the scope's folders),
+// by its name under one of the scope's handles, or not at all (in the room the scope does not
+// have).
+enum class Lookup { kByPath, kByHandle, kNone };
+
+Lookup LookUp(const std::string& path, int& handle, std::string& name) {
+  if (openFolder == nullptr) return Lookup::kByPath;
+  name = platform::FileNamePart(path);
+  if (name.empty()) return Lookup::kByPath;
+  const std::string_view directory(path.data(), path.size() - name.size());
+  if (directory == openFolder->folder) {
+    handle = openFolder->folderDescriptor;
+    return Lookup::kByHandle;
+  }
+  if (directory == openFolder->room) {
+    handle = openFolder->roomDescriptor;
+    return handle >= 0 ? Lookup::kByHandle : Lookup::kNone;
+  }
+  return Lookup::kByPath;
+}
 
 bool IsCacheFileName(std::string_view name) {
   return name.size() >= 5 && name.front() == '_' && name.substr(name.size() - 4) == ".txt";
@@ -41,15 +101,46 @@ bool IsOld(const struct stat& status) {
   return age / kTicksPerSecond >= kFreshSeconds;
 }
 
+uid_t Self() { return openFolder != nullptr ? openFolder->self : ::geteuid(); }
+
 std::string RoomOf(const std::string& cacheFolder) {
+  if (openFolder != nullptr && cacheFolder == openFolder->folder) return openFolder->room;
   return cacheFolder + kRoomPrefix + std::to_string(::geteuid()) + "/";
 }
 
 // The file itself, never what a link in its place points to.
 std::optional<struct stat> StatusOf(const std::string& path) {
   struct stat status {};
+  int handle = -1;
+  std::string name;
+  switch (LookUp(path, handle, name)) {
+    case Lookup::kByHandle:
+      if (::fstatat(handle, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+      return status;
+    case Lookup::kNone:
+      return std::nullopt;
+    case Lookup::kByPath:
+      break;
+  }
   if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
   return status;
+}
+
+// The file at path, opened without following a link and without waiting on a pipe.
+int OpenWithoutLinks(const std::string& path) {
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int handle = -1;
+  std::string name;
+  switch (LookUp(path, handle, name)) {
+    case Lookup::kByHandle:
+      return ::openat(handle, name.c_str(), kFlags);
+    case Lookup::kNone:
+      errno = ENOENT;
+      return -1;
+    case Lookup::kByPath:
+      break;
+  }
+  return ::open(path.c_str(), kFlags);
 }
 
 bool IsTrusted(const std::string& path, const struct stat& status) {
@@ -65,30 +156,38 @@ bool IsNewer(const struct stat& a, const struct stat& b) {
 // is not a folder of its own.
 bool MakeRoom(const std::string& room) {
   if (::mkdir(room.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  const auto status = StatusOf(room);
-  return status && S_ISDIR(status->st_mode) && status->st_uid == ::geteuid();
+  if (openFolder != nullptr && room == openFolder->room && openFolder->roomDescriptor < 0) {
+    openFolder->roomDescriptor = OpenRoom(*openFolder);
+  }
+  struct stat status {};
+  return ::lstat(room.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         status.st_uid == ::geteuid();
 }
 
 // Deletes the cache files of one folder: all, or the stale ones. Stale is by age alone, whoever
 // wrote the file (a file of another account is stale for all or for none); anything but a
-// regular file is never a cache file and goes.
+// regular file is never a cache file and goes. Only a regular file that may stay is looked at.
+// Then the folder is synced, so that the cache files renamed into it stay there.
 void PurgeFolder(const std::string& folder, bool all, const KeptCacheFiles& kept) {
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
   if (!listing) return;
+  const int descriptor = ::dirfd(listing.get());
+  std::string name;
   while (const dirent* found = ::readdir(listing.get())) {
-    const std::string_view name = found->d_name;
+    name = found->d_name;
     if (!IsCacheFileName(name)) continue;
-    if (!all && kept.contains(std::string(name))) continue;
-    struct stat status {};
-    if (::fstatat(::dirfd(listing.get()), found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      continue;
+    if (!all && kept.contains(name)) continue;
+    bool goes = all || (found->d_type != DT_REG && found->d_type != DT_UNKNOWN);
+    if (!goes) {
+      struct stat status {};
+      if (::fstatat(descriptor, found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      goes = !S_ISREG(status.st_mode) || IsOld(status);
     }
     // unlinkat removes a symbolic link itself, never what it points to; in the sticky folder
     // another account's file stays unless this process owns the folder.
-    if (all || !S_ISREG(status.st_mode) || IsOld(status)) {
-      ::unlinkat(::dirfd(listing.get()), found->d_name, 0);
-    }
+    if (goes) ::unlinkat(descriptor, found->d_name, 0);
   }
+  ::fsync(descriptor);
 }
 
 }  // namespace
@@ -105,9 +204,13 @@ bool CreateCacheFolder(std::string_view programDirectory, platform::PathText& ca
 }
 
 platform::FileOwners CacheFileOwners(const std::string& cacheFilePath) {
-  const uid_t self = ::geteuid();
+  const uid_t self = Self();
   struct stat folder {};
   const std::string directory = platform::DirectoryPart(cacheFilePath);
+  if (openFolder != nullptr) {
+    if (directory == openFolder->folder) return {self, openFolder->folderOwner};
+    if (directory == openFolder->room && openFolder->roomDescriptor >= 0) return {self, self};
+  }
   if (::stat(directory.empty() ? "." : directory.c_str(), &folder) != 0) return {self, self};
   return {self, folder.st_uid};
 }
@@ -121,13 +224,46 @@ platform::FileOwners UserFileOwners(std::string_view userFolder) {
 
 bool NeedsRefresh(const std::string& path) {
   // The file itself, opened without following a link and without waiting on a pipe.
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int descriptor = OpenWithoutLinks(path);
   if (descriptor < 0) return true;
   struct stat status {};
   const bool usable = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
                       CacheFileOwners(path).Allow(status.st_uid);
+  const bool stale = !usable || IsOld(status);
+  if (!stale && openFolder != nullptr) {
+    // Kept for the read that follows.
+    openFolder->Drop();
+    openFolder->keptPath = path;
+    openFolder->keptDescriptor = descriptor;
+    openFolder->keptStatus = status;
+    return false;
+  }
   ::close(descriptor);
-  return !usable || IsOld(status);
+  return stale;
+}
+
+int OpenCacheFile(const std::string& path, struct stat& status) {
+  int descriptor = -1;
+  if (openFolder != nullptr && openFolder->keptDescriptor >= 0 && openFolder->keptPath == path) {
+    descriptor = std::exchange(openFolder->keptDescriptor, -1);
+    status = openFolder->keptStatus;
+    openFolder->keptPath.clear();
+  } else {
+    descriptor = OpenWithoutLinks(path);
+    if (descriptor < 0) return -1;
+    if (::fstat(descriptor, &status) != 0) {
+      ::close(descriptor);
+      return -1;
+    }
+  }
+  // Reads wait for the file's data from here on: a regular file never blocks them.
+  if (!S_ISREG(status.st_mode) || !CacheFileOwners(path).Allow(status.st_uid) ||
+      static_cast<std::uintmax_t>(status.st_size) > platform::TextReader::kFileSizeLimit ||
+      ::fcntl(descriptor, F_SETFL, O_RDONLY) != 0) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
 }
 
 platform::PathText ResolveCacheFile(const std::string& sharedPath) {
@@ -136,13 +272,14 @@ platform::PathText ResolveCacheFile(const std::string& sharedPath) {
   const std::string folder = platform::DirectoryPart(sharedPath);
   const std::string name = sharedPath.substr(folder.size());
   const std::string own = RoomOf(folder) + name;
-  const auto ownStatus = StatusOf(own);
+  const uid_t self = Self();
   // Only a regular file of its own, in a room of its own.
-  const auto room = StatusOf(RoomOf(folder));
-  if (!ownStatus || !S_ISREG(ownStatus->st_mode) || ownStatus->st_uid != ::geteuid() || !room ||
-      !S_ISDIR(room->st_mode) || room->st_uid != ::geteuid()) {
-    return resolved;
-  }
+  const auto ownStatus = StatusOf(own);
+  if (!ownStatus || !S_ISREG(ownStatus->st_mode) || ownStatus->st_uid != self) return resolved;
+  // The scope opened the room as a folder of its own, or it would not find files in it.
+  const bool scopedRoom = openFolder != nullptr && folder == openFolder->folder;
+  const auto room = scopedRoom ? std::nullopt : StatusOf(RoomOf(folder));
+  if (!scopedRoom && (!room || !S_ISDIR(room->st_mode) || room->st_uid != self)) return resolved;
   const auto sharedStatus = StatusOf(sharedPath);
   if (!sharedStatus || !IsTrusted(sharedPath, *sharedStatus) ||
       IsNewer(*ownStatus, *sharedStatus)) {
@@ -157,7 +294,7 @@ platform::PathText CacheFileForWriting(const std::string& path) {
   const std::string folder = platform::DirectoryPart(path);
   const auto status = StatusOf(path);
   const auto folderStatus = StatusOf(folder);
-  const uid_t self = ::geteuid();
+  const uid_t self = Self();
   // A sticky folder lets only the file's owner, the folder's owner or root replace a file.
   const bool replaceable =
       !status || self == 0 || status->st_uid == self ||
@@ -168,6 +305,35 @@ platform::PathText CacheFileForWriting(const std::string& path) {
   const std::string room = RoomOf(folder);
   if (MakeRoom(room)) target.Assign(room + path.substr(folder.size()));
   return target;
+}
+
+CacheFolderScope::CacheFolderScope(std::string_view cacheFolder) {
+  if (openFolder != nullptr || cacheFolder.empty() || cacheFolder.back() != '/') return;
+  auto open = std::make_unique<OpenFolder>();
+  open->folder = std::string(cacheFolder);
+  open->self = ::geteuid();
+  open->room = open->folder + kRoomPrefix + std::to_string(open->self) + "/";
+  open->folderDescriptor = ::open(open->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat status {};
+  if (open->folderDescriptor < 0) return;
+  if (::fstat(open->folderDescriptor, &status) != 0) {
+    ::close(open->folderDescriptor);
+    return;
+  }
+  open->folderOwner = status.st_uid;
+  open->roomDescriptor = OpenRoom(*open);
+  openFolder = open.release();
+  opened_ = true;
+}
+
+CacheFolderScope::~CacheFolderScope() {
+  // Only the scope that opened the folder closes it; one inside it did nothing.
+  if (!opened_) return;
+  openFolder->Drop();
+  if (openFolder->roomDescriptor >= 0) ::close(openFolder->roomDescriptor);
+  ::close(openFolder->folderDescriptor);
+  delete openFolder;
+  openFolder = nullptr;
 }
 
 void KeepCacheFilesOf(std::string_view symbol, KeptCacheFiles& kept) {

@@ -2,6 +2,8 @@
 // table, split file and fundamentals file of every user and both programs lives there.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -46,6 +48,34 @@ platform::PathText CacheFileForWriting(const std::string& path);
 // (and root).
 platform::FileOwners UserFileOwners(std::string_view userFolder);
 
+// A cache file goes to disk before it takes its name, but the folders' record of the new names is
+// synced once, by the housekeeping that ends each run (PurgeCache): a crash before it loses at
+// most files that are then fetched again, never a file's content.
+inline constexpr platform::FolderSync kCacheFolderSync = platform::FolderSync::kLater;
+
+// The cache folder held open by one thread while it reads many cache files (the download step of
+// a HotSync). Inside the scope the folder and this account's room are opened once and their
+// owners read once; each cache file of them is then looked up by its name under those handles,
+// never through a link, and its owner and age are read from the open file. A file that
+// NeedsRefresh finds fresh stays open for the read that follows (OpenCacheFile), so a fresh file
+// costs one open. Outside any scope, and for a path outside the scope's folder, every call looks
+// its file up by its path.
+class CacheFolderScope {
+ public:
+  explicit CacheFolderScope(std::string_view cacheFolder);
+  ~CacheFolderScope();
+  CacheFolderScope(const CacheFolderScope&) = delete;
+  CacheFolderScope& operator=(const CacheFolderScope&) = delete;
+
+ private:
+  bool opened_ = false;  // false for a scope inside another, or without a folder to open
+};
+
+// The cache file at path opened for reading: never through a symbolic link, only a regular file
+// of an owner CacheFileOwners allows, at most platform::TextReader::kFileSizeLimit bytes. The
+// descriptor (-1 when there is no such file) belongs to the caller, its status in status.
+int OpenCacheFile(const std::string& path, struct stat& status);
+
 // Names of cache files (without the folder) that a purge leaves alone.
 using KeptCacheFiles = std::set<std::string>;
 
@@ -55,6 +85,8 @@ void KeepCacheFilesOf(std::string_view symbol, KeptCacheFiles& kept);
 
 // Deletes the cache files ("_*.txt") of the folder: all of them, or only the stale ones. A stale
 // file named in kept stays: it is the only data of a stock whose download failed in this run.
+// Then syncs the folder and this account's room, so that the cache files written before are
+// there for good.
 void PurgeCache(std::string_view cacheFolder, bool all, const KeptCacheFiles& kept = {});
 
 }  // namespace stockdata

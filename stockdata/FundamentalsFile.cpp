@@ -133,7 +133,7 @@ bool WriteFundamentalsFile(const std::string& fileName, const Fundamentals& f) {
   line += FieldText(f.industry.view()) + ";" + FieldText(f.companyName.view());
 
   platform::TextWriter file;
-  return file.Create(fileName) && file.Write(line) && file.Commit();
+  return file.Create(fileName) && file.Write(line) && file.Commit(kCacheFolderSync);
 }
 
 bool LoadFundamentalsFile(const std::string& fileName, Fundamentals& fundamentals) {

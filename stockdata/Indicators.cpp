@@ -49,6 +49,38 @@ bool IsUpBar(const GrowArray<PriceBar>& bars, int slot) {
   return bar.close > reference;
 }
 
+// FindIndexBar for one pass over the stock's bars, oldest first. A search that ends without a
+// match (at a later index date, or at the end) goes on next time from where it stopped rather
+// than from the hint again: the bars it passed are all earlier than this date, so earlier than
+// any later one too. Each pass so walks the index once, whether or not the dates ever meet.
+class IndexSearch {
+ public:
+  explicit IndexSearch(const StockEntry& index) : index_(index) {}
+
+  int Find(PackedDate date, int hint) {
+    const int slots = index_.bars.Size();
+    if (hint >= slots) return -1;
+    const int start = hint < 0 ? 0 : hint + 1;
+    int j = start;
+    if (start == resumeStart_ && date >= resumeDate_) j = resumeAt_;
+    for (; j < slots; ++j) {
+      const PackedDate indexDate = index_.bars[j].date;
+      if (indexDate == date) return j;
+      if (indexDate > date) break;
+    }
+    resumeStart_ = start;
+    resumeDate_ = date;
+    resumeAt_ = j;
+    return -1;
+  }
+
+ private:
+  const StockEntry& index_;
+  int resumeStart_ = -1;  // no search to go on with yet
+  PackedDate resumeDate_ = 0;
+  int resumeAt_ = 0;
+};
+
 // Running sums of one moving window; a bar leaves exactly as it entered.
 struct RunningSums {
   std::uint64_t shortCloses = 0;
@@ -64,6 +96,7 @@ void ComputeAverages(StockEntry& entry, const StockEntry& index, int shortWindow
                      std::vector<double>& upDown, std::vector<double>& relative) {
   GrowArray<PriceBar>& bars = entry.bars;
   RunningSums sums;
+  IndexSearch search(index);
   int indexHint = -1;
   for (int i = 0; i < bars.Size(); ++i) {
     PriceBar& bar = bars[i];
@@ -93,7 +126,7 @@ void ComputeAverages(StockEntry& entry, const StockEntry& index, int shortWindow
       if (!IsEmpty(bars[leaving])) sums.longCloses -= bars[leaving].close;
     }
 
-    const int j = FindIndexBar(index, bar.date, indexHint);
+    const int j = search.Find(bar.date, indexHint);
     if (j >= 0) {
       const std::uint16_t indexClose = index.bars[j].close;
       relative[i] = indexClose == 0 ? kInfiniteRatio : static_cast<double>(bar.close) / indexClose;
@@ -135,27 +168,78 @@ bool MarkVolumeMove(GrowArray<PriceBar>& bars, int slot, int k) {
   return true;
 }
 
-// 0x01 for the lowest low and 0x80 for the highest high of the bar's neighbourhood; the
-// earlier of equal values wins.
-void MarkExtremes(GrowArray<PriceBar>& bars, int first, int windowSize, int k) {
-  const int end = std::min(k + kNeighbourhood, windowSize);
-  std::uint16_t highest = 0;
-  std::uint16_t lowest = UINT16_MAX;
-  int highestAt = -1;
-  int lowestAt = -1;
-  for (int p = k - kNeighbourhood; p < end; ++p) {
-    const PriceBar& bar = bars[first + p];
-    if (bar.high > highest) {
-      highest = bar.high;
-      highestAt = p;
+// The position of the highest high and of the lowest low over a window of positions that moves
+// forward one at a time; on equal values the earlier position wins. Each keeps, in a ring, the
+// positions that may still become the extreme: later ones with a value that is not beaten.
+class MovingExtremes {
+ public:
+  MovingExtremes(const PriceBar* bars) : bars_(bars) {}
+
+  // The window grows to end (exclusive) and loses what lies before begin.
+  void MoveTo(int begin, int end) {
+    for (; next_ < end; ++next_) {
+      Push(highs_, [this](int a, int b) { return bars_[a].high < bars_[b].high; });
+      Push(lows_, [this](int a, int b) { return bars_[a].low > bars_[b].low; });
     }
-    if (bar.low < lowest) {
-      lowest = bar.low;
-      lowestAt = p;
-    }
+    highs_.DropBefore(begin);
+    lows_.DropBefore(begin);
   }
-  if (lowestAt == k) bars[first + k].markers |= kMarkerLowestLow;
-  if (highestAt == k) bars[first + k].markers |= kMarkerHighestHigh;
+
+  // A highest high of 0 or a lowest low of 65535 is no extreme: nothing passes the start value.
+  bool HighestAt(int position) const {
+    return !highs_.Empty() && highs_.Front() == position && bars_[position].high > 0;
+  }
+  bool LowestAt(int position) const {
+    return !lows_.Empty() && lows_.Front() == position && bars_[position].low < UINT16_MAX;
+  }
+
+ private:
+  static constexpr int kRing = 32;  // more than a window's 2 x kNeighbourhood positions
+  struct Ring {
+    int at[kRing] = {};
+    int first = 0;
+    int count = 0;
+
+    bool Empty() const { return count == 0; }
+    int Front() const { return at[first]; }
+    int Back() const { return at[(first + count - 1) % kRing]; }
+    void PushBack(int position) { at[(first + count++) % kRing] = position; }
+    void PopBack() { --count; }
+    void DropBefore(int begin) {
+      while (count > 0 && at[first] < begin) {
+        first = (first + 1) % kRing;
+        --count;
+      }
+    }
+  };
+
+  // A position beaten by the new one can never be the extreme again; an equal one stays ahead.
+  template <class Beaten>
+  void Push(Ring& ring, Beaten beaten) {
+    while (!ring.Empty() && beaten(ring.Back(), next_)) ring.PopBack();
+    ring.PushBack(next_);
+  }
+
+  const PriceBar* bars_;
+  int next_ = 0;
+  Ring highs_;
+  Ring lows_;
+};
+
+// 0x01 for the lowest low and 0x80 for the highest high of the bar's neighbourhood: ten bars
+// before it and up to nine after, within the window.
+void MarkExtremes(MovingExtremes& extremes, PriceBar& bar, int windowSize, int k) {
+  extremes.MoveTo(k - kNeighbourhood, std::min(k + kNeighbourhood, windowSize));
+  if (extremes.LowestAt(k)) bar.markers |= kMarkerLowestLow;
+  if (extremes.HighestAt(k)) bar.markers |= kMarkerHighestHigh;
+}
+
+// The working arrays of the thread's calls, kept from call to call.
+std::vector<double>& Scratch(int which, int slots) {
+  thread_local std::vector<double> arrays[2];
+  std::vector<double>& array = arrays[which];
+  array.assign(static_cast<std::size_t>(slots), 0.0);
+  return array;
 }
 
 // The up/down ratio's scale in the header: the highest ratio times 1000, in its low 16 bits,
@@ -190,8 +274,8 @@ void ComputeIndicators(StockEntry& entry, const StockEntry& index) {
   entry.volumeMax = 0;
   entry.volumeMin = 0;
 
-  std::vector<double> upDown(static_cast<std::size_t>(slots), 0.0);
-  std::vector<double> relative(static_cast<std::size_t>(slots), 0.0);
+  std::vector<double>& upDown = Scratch(0, slots);
+  std::vector<double>& relative = Scratch(1, slots);
   ComputeAverages(entry, index, shortWindow, longWindow, upDown, relative);
 
   const int first = entry.FirstUploadIndex();
@@ -199,18 +283,20 @@ void ComputeIndicators(StockEntry& entry, const StockEntry& index) {
   double maxUpDown = 0.0;
   double maxRelative = 0.0;
   double minRelative = kInfiniteRatio;
+  IndexSearch search(index);
   int indexHint = -1;
+  MovingExtremes extremes(bars.Data() + first);
   for (int k = 0; k < windowSize; ++k) {
     const int s = first + k;
     PriceBar& bar = bars[s];
     if (IsEmpty(bar)) continue;
     if (!weekly && k > 0 && !MarkVolumeMove(bars, s, k)) continue;
-    if (k > kNeighbourhood) MarkExtremes(bars, first, windowSize, k);
+    if (k > kNeighbourhood) MarkExtremes(extremes, bar, windowSize, k);
     entry.priceMax = std::max(entry.priceMax, bar.high);
     entry.priceMin = std::min(entry.priceMin, bar.low);
     entry.volumeMax = std::max(entry.volumeMax, bar.volume);
     maxUpDown = std::max(maxUpDown, upDown[s]);
-    const int j = FindIndexBar(index, bar.date, indexHint);
+    const int j = search.Find(bar.date, indexHint);
     if (j >= 0) {
       maxRelative = std::max(maxRelative, relative[s]);
       minRelative = std::min(minRelative, relative[s]);

@@ -89,7 +89,7 @@ bool WriteTable(const std::string& fileName, QuoteTableReader& table,
     }
     if (!file.Write(line) || !file.Write("\n")) return false;
   }
-  return file.Commit();
+  return file.Commit(kCacheFolderSync);
 }
 
 }  // namespace

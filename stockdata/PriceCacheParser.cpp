@@ -1,11 +1,12 @@
 #include "stockdata/PriceCacheParser.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <ctime>
-#include <optional>
 
-#include "platform/TextFile.h"
+#include "stockdata/CacheFileLines.h"
 #include "stockdata/CacheFolder.h"
 #include "stockdata/PriceCache.h"
 #include "stockdata/QuoteDate.h"
@@ -18,11 +19,12 @@ namespace {
 // One read takes at most this many characters; a longer line comes in pieces.
 constexpr std::size_t kLineBufferSize = 128;
 
-// A line end is never a field of its own, so "close,\n" has no volume.
-constexpr std::string_view kFieldDelimiters = ",\r\n";
-
 // A split less than five days after a weekly bar's date may fall inside that bar's week.
 constexpr double kWeekSpanSeconds = 432000;
+constexpr std::int64_t kWeekSpanDays = 5;
+// Between these day counts the local clock may move the two midnights across the limit.
+constexpr std::int64_t kLocalClockDaysFrom = 4;
+constexpr std::int64_t kLocalClockDaysTo = 6;
 
 // Units per price of each unit class.
 std::uint32_t UnitFactor(int unitClass) {
@@ -91,61 +93,220 @@ std::time_t LocalMidnight(PackedDate date, int& weekday) {
   return result;
 }
 
-// A weekly bar is dated on the first trading day of its week; a split later that week has
-// already moved the close of the week, and the high or the low, to the new terms.
-bool SplitInsideWeek(PackedDate barDate, PackedDate splitDate) {
-  int barWeekday = 0;
-  int splitWeekday = 0;
-  const std::time_t bar = LocalMidnight(barDate, barWeekday);
-  const std::time_t split = LocalMidnight(splitDate, splitWeekday);
-  return std::difftime(split, bar) < kWeekSpanSeconds && barWeekday < splitWeekday;
+// Days from 1970-01-01 to the date, its fields carried over as the C library's normalisation
+// does: month 0 is December of the year before, month 13 January of the next, day 0 the last day
+// of the month before.
+std::int64_t DayNumber(PackedDate date) {
+  int year = static_cast<int>(YearField(date)) + kPackedYearBase;
+  int month = static_cast<int>(MonthOf(date)) - 1;  // -1 to 14
+  year += month < 0 ? -1 : month / 12;
+  month = month < 0 ? month + 12 : month % 12;
+  const std::chrono::year_month_day first{std::chrono::year{year},
+                                          std::chrono::month{static_cast<unsigned>(month) + 1},
+                                          std::chrono::day{1}};
+  const std::chrono::sys_days day =
+      std::chrono::sys_days{first} + std::chrono::days{static_cast<int>(DayOf(date)) - 1};
+  return day.time_since_epoch().count();
+}
+
+// Sunday = 0; 1970-01-01 was a Thursday.
+int WeekdayOf(std::int64_t dayNumber) { return static_cast<int>(((dayNumber + 4) % 7 + 7) % 7); }
+
+// Digits and at most one point, at least one digit, no more digits than a double holds exactly:
+// the number is then the digits divided by a power of ten that is itself exact, and that one
+// correctly rounded division gives what a full decimal conversion gives.
+constexpr int kExactDigits = 15;
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The number of a price field, as ParseDecimal reads it.
+double PriceValue(std::string_view field) {
+  std::uint64_t digits = 0;
+  int count = 0;
+  int fraction = -1;  // digits after the point, -1 before it
+  for (const char c : field) {
+    if (IsDigit(c)) {
+      digits = digits * 10 + static_cast<unsigned>(c - '0');
+      ++count;
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      count = kExactDigits + 1;
+      break;
+    }
+  }
+  if (count == 0 || count > kExactDigits) return ParseDecimal(field);
+  const double value = static_cast<double>(digits);
+  return fraction > 0 ? value / kPowersOfTen[fraction] : value;
+}
+
+int UnitForValue(double value) {
+  if (value >= 6553.5) return kUnitWhole;
+  if (value >= 655.35) return kUnitTenths;
+  return kUnitHundredths;
+}
+
+std::uint32_t ScaledValue(double value, std::uint16_t kindFlags) {
+  const double scaled = value * UnitFactor(kindFlags) + 0.5;
+  // A negative price (or no number at all) is stored as nothing, and one beyond 32 bits as the
+  // most the conversion can give rather than whatever an out-of-range cast would leave.
+  if (!(scaled >= 0.0)) return 0;
+  if (scaled >= 4294967296.0) return UINT32_MAX;
+  return static_cast<std::uint32_t>(scaled);
+}
+
+std::uint16_t Price(std::string_view field, std::uint16_t kindFlags) {
+  return static_cast<std::uint16_t>(ScaledValue(PriceValue(field), kindFlags));
+}
+
+// Up to 18 plain digits are read here; anything else as a volume field always was.
+constexpr std::size_t kPlainVolumeDigits = 18;
+
+std::uint32_t Volume(std::string_view field) {
+  if (field.size() > kPlainVolumeDigits) return VolumeInHundreds(field);
+  std::uint64_t value = 0;
+  for (const char c : field) {
+    if (!IsDigit(c)) return VolumeInHundreds(field);
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  const std::uint64_t hundreds = value / 100;
+  return hundreds > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(hundreds);
+}
+
+// "2007-12-04" read by position; every other form goes through the general date reader.
+PackedDate LineDate(std::string_view field) {
+  const auto digit = [&field](std::size_t at) { return IsDigit(field[at]); };
+  const auto value = [&field](std::size_t at) {
+    return static_cast<unsigned>((field[at] - '0') * 10 + (field[at + 1] - '0'));
+  };
+  if (field.size() != 10 || field[4] != '-' || field[7] != '-' || !digit(0) || !digit(1) ||
+      !digit(2) || !digit(3) || !digit(5) || !digit(6) || !digit(8) || !digit(9)) {
+    return ParseQuoteDate(field);
+  }
+  return MakePackedDate((value(2) + kTwoDigitYearToField) % 128, value(5), value(8) % 32);
 }
 
 std::uint16_t Adjusted(std::uint16_t price, const SplitRecord& split) {
   return static_cast<std::uint16_t>(std::uint32_t{price} * split.second / split.first);
 }
 
-void ApplySplits(PriceBar& bar, bool weekly, const SplitRecord* splits, int count) {
-  for (int i = 0; i < count; ++i) {
-    const SplitRecord& split = splits[i];
-    if (split.date <= bar.date || split.first == 0 || split.second == 0) continue;
-    const bool inside = weekly && SplitInsideWeek(bar.date, split.date);
-    bar.open = Adjusted(bar.open, split);
-    if (!(inside && split.second >= split.first)) bar.high = Adjusted(bar.high, split);
-    if (!(inside && split.first >= split.second)) bar.low = Adjusted(bar.low, split);
-    if (!inside) bar.close = Adjusted(bar.close, split);
+// The splits of a file, applied to each of its bars in their order; one with a term of 0 counts
+// for nothing.
+class SplitList {
+ public:
+  SplitList(const SplitRecord* splits, int count) : splits_(splits), count_(count) {}
+
+  void Apply(PriceBar& bar, bool weekly) const {
+    for (int i = 0; i < count_; ++i) {
+      const SplitRecord& split = splits_[i];
+      if (split.date <= bar.date || split.first == 0 || split.second == 0) continue;
+      const bool inside = weekly && SplitInsideWeek(bar.date, split.date);
+      bar.open = Adjusted(bar.open, split);
+      if (!(inside && split.second >= split.first)) bar.high = Adjusted(bar.high, split);
+      if (!(inside && split.first >= split.second)) bar.low = Adjusted(bar.low, split);
+      if (!inside) bar.close = Adjusted(bar.close, split);
+    }
   }
+
+ private:
+  const SplitRecord* splits_;
+  int count_;
+};
+
+// The six fields of a price line, split at runs of commas and line ends, up to the first NUL.
+constexpr int kLineFields = 6;
+enum Field { kDate, kOpen, kHigh, kLow, kClose, kVolume };
+
+bool IsFieldEnd(char c) { return c == ',' || c == '\r' || c == '\n'; }
+
+bool SplitLine(std::string_view line, std::string_view (&fields)[kLineFields]) {
+  const char* at = line.data();
+  const char* const end = at + line.size();
+  for (std::string_view& field : fields) {
+    while (at < end && IsFieldEnd(*at)) ++at;
+    if (at == end || *at == '\0') return false;
+    const char* const start = at;
+    while (at < end && *at != '\0' && !IsFieldEnd(*at)) ++at;
+    field = std::string_view(start, static_cast<std::size_t>(at - start));
+  }
+  return true;
 }
 
-// The bar of one line of the cache file, or nothing for a line that is not a price line. The
-// entry's unit is coarsened first when the line's high needs it.
-std::optional<PriceBar> ParseLine(std::string_view line, StockEntry& entry) {
-  FieldSplitter fields(line);
-  const auto date = fields.Next(kFieldDelimiters);
-  const auto open = fields.Next(kFieldDelimiters);
-  const auto high = fields.Next(kFieldDelimiters);
-  const auto low = fields.Next(kFieldDelimiters);
-  const auto close = fields.Next(kFieldDelimiters);
-  const auto volume = fields.Next(kFieldDelimiters);
-  if (!date || !open || !high || !low || !close || !volume) return std::nullopt;
+// The bars of one file, placed line by line.
+class BarPlacer {
+ public:
+  BarPlacer(StockEntry& entry, const SplitList& splits)
+      : entry_(entry), splits_(splits), weekly_(entry.IsWeekly()) {}
 
-  // A date that names no day (too few parts, an unknown month) would read as an empty slot in
-  // the middle of the bars, so its line is skipped like any other malformed one.
-  const PackedDate barDate = ParseQuoteDate(*date);
-  if (IsNoDate(barDate)) return std::nullopt;
+  void Line(std::string_view text) {
+    std::string_view fields[kLineFields];
+    if (!SplitLine(text, fields)) return;
+    // A date that names no day (too few parts, an unknown month) would read as an empty slot
+    // in the middle of the bars, so its line is skipped like any other malformed one.
+    const PackedDate date = LineDate(fields[kDate]);
+    if (IsNoDate(date)) return;
 
-  const int unit = UnitFor(*high);
-  if (unit != UnitOf(entry)) RescaleBars(entry, unit);
+    // The unit is coarsened first when the line's high needs it, even for a line that then
+    // finds no slot.
+    const double high = PriceValue(fields[kHigh]);
+    const int unit = UnitForValue(high);
+    if (unit != UnitOf(entry_)) RescaleBars(entry_, unit);
 
-  PriceBar bar;
-  bar.date = barDate;
-  bar.volume = VolumeInHundreds(*volume);
-  bar.open = static_cast<std::uint16_t>(Scaled(*open, entry.kindFlags));
-  bar.close = static_cast<std::uint16_t>(Scaled(*close, entry.kindFlags));
-  bar.high = static_cast<std::uint16_t>(Scaled(*high, entry.kindFlags));
-  bar.low = static_cast<std::uint16_t>(Scaled(*low, entry.kindFlags));
-  return bar;
-}
+    // Once every slot holds a bar, an older line only replaces one of its own date.
+    if (full_ && !HasSlotFor(date)) {
+      hint_ = -1;
+      return;
+    }
+
+    PriceBar bar;
+    bar.date = date;
+    bar.volume = Volume(fields[kVolume]);
+    bar.open = Price(fields[kOpen], entry_.kindFlags);
+    bar.close = Price(fields[kClose], entry_.kindFlags);
+    bar.high = static_cast<std::uint16_t>(ScaledValue(high, entry_.kindFlags));
+    bar.low = Price(fields[kLow], entry_.kindFlags);
+    splits_.Apply(bar, weekly_);
+    hint_ = PlaceBar(entry_, bar, hint_);
+    if (hint_ == 0 && !full_) Filled();
+  }
+
+ private:
+  // Slot 0 is the last to fill: from now on no slot is empty.
+  void Filled() {
+    full_ = true;
+    ascending_ = true;
+    for (int i = 1; i < entry_.bars.Size() && ascending_; ++i) {
+      ascending_ = entry_.bars[i - 1].date < entry_.bars[i].date;
+    }
+  }
+
+  // Whether PlaceBar would find a slot for the date: one of the same date at or below where
+  // its walk starts.
+  bool HasSlotFor(PackedDate date) const {
+    const int last = entry_.bars.Size() - 1;
+    const int from = hint_ < 0 || hint_ > last ? last : hint_ - 1;
+    if (from < 0) return false;
+    const PriceBar* const bars = entry_.bars.Data();
+    if (ascending_) {
+      const PriceBar* const found =
+          std::lower_bound(bars, bars + from + 1, date,
+                           [](const PriceBar& bar, PackedDate d) { return bar.date < d; });
+      return found != bars + from + 1 && found->date == date;
+    }
+    for (int slot = from; slot >= 0; --slot) {
+      if (bars[slot].date == date) return true;
+    }
+    return false;
+  }
+
+  StockEntry& entry_;
+  const SplitList& splits_;
+  bool weekly_;
+  int hint_ = -1;
+  bool full_ = false;
+  bool ascending_ = false;
+};
 
 }  // namespace
 
@@ -159,23 +320,31 @@ bool ParsePriceCache(std::string_view cacheFolder, StockEntry& entry, const Spli
 
   if (Canceled(isCanceled)) return false;
 
-  platform::TextReader file;
   // The cache folder is shared by every local user: a symbolic link there is not followed.
-  if (!file.Open(fileName.c_str(), platform::Links::kRefuse, CacheFileOwners(fileName.str()))) {
-    return true;
-  }
+  CacheFileLines file;
+  if (!file.Open(fileName.str())) return true;
 
   if (splits == nullptr) count = 0;
-  const bool weekly = entry.IsWeekly();
-  char line[kLineBufferSize];
-  int hint = -1;
-  while (file.ReadLine(line, sizeof line)) {
-    std::optional<PriceBar> bar = ParseLine(line, entry);
-    if (!bar) continue;
-    ApplySplits(*bar, weekly, splits, count);
-    hint = PlaceBar(entry, *bar, hint);
-  }
+  const SplitList usableSplits(splits, count);
+  BarPlacer placer(entry, usableSplits);
+  std::string_view line;
+  while (file.Next(kLineBufferSize, line)) placer.Line(line);
   return true;
+}
+
+bool SplitInsideWeek(PackedDate barDate, PackedDate splitDate) {
+  const std::int64_t barDay = DayNumber(barDate);
+  const std::int64_t days = DayNumber(splitDate) - barDay;
+  // Only near the five-day limit can a change of the local clock between the two midnights
+  // (daylight saving, a zone moving its offset) decide; there the local calendar answers.
+  if (days >= kLocalClockDaysFrom && days <= kLocalClockDaysTo) {
+    int barWeekday = 0;
+    int splitWeekday = 0;
+    const std::time_t bar = LocalMidnight(barDate, barWeekday);
+    const std::time_t split = LocalMidnight(splitDate, splitWeekday);
+    return std::difftime(split, bar) < kWeekSpanSeconds && barWeekday < splitWeekday;
+  }
+  return days < kWeekSpanDays && WeekdayOf(barDay) < WeekdayOf(barDay + days);
 }
 
 int PriceUnitFor(const char* text) { return text == nullptr ? kUnitHundredths : UnitFor(text); }

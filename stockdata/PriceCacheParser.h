@@ -37,6 +37,10 @@ std::uint32_t ScalePrice(const char* text, std::uint16_t kindFlags);
 // Converts the bars placed so far to the coarser unit class and records it; never finer.
 void RescaleBars(StockEntry& entry, int unitClass);
 
+// Whether a split on splitDate falls inside the week of a weekly bar dated barDate: their local
+// midnights less than five days apart, the bar's day of the week before the split's (Sunday 0).
+bool SplitInsideWeek(PackedDate barDate, PackedDate splitDate);
+
 // Puts the bar in the slot below the hint (or the last slot when the hint is negative), walking
 // down to an empty slot or one of the same date; answers the slot used, or -1 when dropped.
 int PlaceBar(StockEntry& entry, const PriceBar& bar, int hint);

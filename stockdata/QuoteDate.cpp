@@ -5,12 +5,6 @@
 
 namespace stockdata {
 
-namespace {
-
-constexpr int kTwoDigitYearToField = 96;  // 2000 - 1904
-
-}  // namespace
-
 PackedDate ParseQuoteDate(std::string_view field) {
   FieldSplitter parts(field);
   const auto first = parts.Next("-");
@@ -31,8 +25,7 @@ PackedDate ParseQuoteDate(std::string_view field) {
     day = ParseInteger(*first);
   }
   // In unsigned arithmetic, so that no year text, however long, overflows.
-  const unsigned yearField =
-      (static_cast<unsigned>(twoDigitYear) + static_cast<unsigned>(kTwoDigitYearToField)) % 128;
+  const unsigned yearField = (static_cast<unsigned>(twoDigitYear) + kTwoDigitYearToField) % 128;
   return MakePackedDate(yearField, month, static_cast<unsigned>(day) % 32);
 }
 

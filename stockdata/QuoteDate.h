@@ -10,6 +10,9 @@
 
 namespace stockdata {
 
+// A two-digit year plus this, modulo 128, is the year field: 2000 - 1904.
+inline constexpr unsigned kTwoDigitYearToField = 96;
+
 // The date of a date field (the text before the first comma of a table line). The form is
 // told by the second dash-separated part: a digit means year-month-day. A field without three
 // parts, or with a month name that is not one of the twelve, gives a year field of 0.

@@ -11,6 +11,7 @@
 #include "platform/StringFormat.h"
 #include "platform/SymbolFileName.h"
 #include "platform/TextFile.h"
+#include "stockdata/CacheFileLines.h"
 #include "stockdata/CacheFolder.h"
 #include "stockdata/CalendarTime.h"
 #include "stockdata/DownloadLog.h"
@@ -143,7 +144,9 @@ std::int32_t DownloadSplits(const MarketHosts& hosts, std::string_view cacheFold
   const std::string lines = SplitLines(page.data, page.length);
   // A file that cannot be written goes unreported: the reader then finds no splits.
   platform::TextWriter file;
-  if (file.Create(CacheFileForWriting(fileName.str()).str()) && file.Write(lines)) file.Commit();
+  if (file.Create(CacheFileForWriting(fileName.str()).str()) && file.Write(lines)) {
+    file.Commit(kCacheFolderSync);
+  }
   return kDownloadFetched;
 }
 
@@ -183,13 +186,11 @@ bool ReadSplits(std::string_view cacheFolder, StockEntry& entry, SplitRecord* re
   count = 0;
   if (Canceled(isCanceled)) return false;
 
-  platform::TextReader file;
   // The cache folder is shared by every local user: a symbolic link there is not followed.
-  if (!file.Open(fileName.str(), platform::Links::kRefuse, CacheFileOwners(fileName.str()))) {
-    return true;
-  }
-  char line[kLineReadSize];
-  while (count < capacity && file.ReadLine(line, sizeof line)) {
+  CacheFileLines file;
+  if (!file.Open(fileName.str())) return true;
+  std::string_view line;
+  while (count < capacity && file.Next(kLineReadSize, line)) {
     FieldSplitter fields(line);
     const auto date = fields.Next(kSplitFieldDelimiters);
     const auto first = fields.Next(kSplitFieldDelimiters);

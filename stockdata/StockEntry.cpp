@@ -1,6 +1,6 @@
 #include "stockdata/StockEntry.h"
 
-#include <tuple>
+#include <algorithm>
 
 namespace stockdata {
 
@@ -27,16 +27,27 @@ int StockEntry::FirstUploadIndex() const {
     year -= 2;
     month += 6;
   }
-  const auto cutOff = std::make_tuple(year, month, day);
-
+  // Every field of the cut-off fits its width (the month is 1 to 12, or up to 9 from a month
+  // field above 12), so dates compare with it as numbers; before year field 0 nothing is older.
+  const bool cutOffExists = year >= 0;
+  const PackedDate cutOff =
+      cutOffExists ? MakePackedDate(static_cast<unsigned>(year), static_cast<unsigned>(month),
+                                    static_cast<unsigned>(day))
+                   : 0;
   for (int i = count - 1; i >= 0; --i) {
     const PackedDate date = bars[i].date;
-    const auto fields =
-        std::make_tuple(static_cast<int>(YearField(date)), static_cast<int>(MonthOf(date)),
-                        static_cast<int>(DayOf(date)));
-    if (IsNoDate(date) || fields < cutOff) return i + 1;
+    if (IsNoDate(date) || (cutOffExists && date < cutOff)) return i + 1;
   }
   return 0;
+}
+
+void StockEntry::KeepOnlyUploadWindow() {
+  const int first = FirstUploadIndex();
+  if (first == 0) return;
+  GrowArray<PriceBar> window;
+  if (!window.SetSize(bars.Size() - first)) return;
+  std::copy(bars.Data() + first, bars.Data() + bars.Size(), window.Data());
+  bars = std::move(window);
 }
 
 void StockEntry::SetNotes(const StockNote* run, int count) {

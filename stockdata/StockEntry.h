@@ -45,6 +45,11 @@ struct StockEntry {
   // entry three years, counted back from its newest bar, and never a bar older than an empty one.
   int FirstUploadIndex() const;
 
+  // Keeps only the bars from FirstUploadIndex() on, in an array of their size, once nothing
+  // needs the older ones (the indicators are done). The upload window stays the same bars; without
+  // memory for the smaller array all bars stay.
+  void KeepOnlyUploadWindow();
+
   // The notes become exactly the valid notes of the run, in their order.
   void SetNotes(const StockNote* run, int count);
 

@@ -31,6 +31,11 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 // Slots that hold a bar.
+// Once its indicators are done a stock keeps only the bars that go to the handheld: eighteen
+// months of trading days, three years of weeks.
+constexpr int kDailyWindowBars = 370;
+constexpr int kWeeklyWindowBars = 150;
+
 int BarsOf(const stockdata::StockEntry& entry) {
   int bars = 0;
   for (const stockdata::PriceBar& bar : entry.bars) bars += stockdata::IsNoDate(bar.date) ? 0 : 1;
@@ -107,13 +112,16 @@ TEST_F(DownloadsTest, EveryStockGetsItsDailyAndWeeklyBarsAndIndicators) {
     const stockdata::StockEntry& daily = Context().dailyList[i];
     const stockdata::StockEntry& weekly = Context().weeklyList[i];
     SCOPED_TRACE(daily.symbol.str());
-    EXPECT_EQ(daily.bars.Size(), 650);
-    EXPECT_EQ(weekly.bars.Size(), 208);
-    // Two and a half years of trading days, four years of weeks.
-    EXPECT_GT(BarsOf(daily), 600);
-    EXPECT_GT(BarsOf(weekly), 200);
-    EXPECT_NE(daily.bars[649].averageB, 0);
-    EXPECT_NE(daily.bars[649].volumeAverage, 0u);
+    // The upload window, without an empty slot before it.
+    EXPECT_EQ(daily.FirstUploadIndex(), 0);
+    EXPECT_EQ(weekly.FirstUploadIndex(), 0);
+    EXPECT_EQ(BarsOf(daily), daily.bars.Size());
+    EXPECT_EQ(BarsOf(weekly), weekly.bars.Size());
+    EXPECT_GT(BarsOf(daily), kDailyWindowBars);
+    EXPECT_GT(BarsOf(weekly), kWeeklyWindowBars);
+    // The 200-day average needs the bars before the window.
+    EXPECT_NE(daily.bars[0].averageB, 0);
+    EXPECT_NE(daily.bars[daily.bars.Size() - 1].volumeAverage, 0u);
     EXPECT_GT(daily.priceMax, daily.priceMin);
     EXPECT_FALSE(daily.latestCloseText.empty());
   }
@@ -132,7 +140,7 @@ TEST_F(DownloadsTest, AFailingIndexLeavesTheStocksTheirDownloads) {
   DownloadAll(Context());
   EXPECT_EQ(Requested("table-daily"),
             (std::vector<std::string>{"^GSPC", "^GSPC", "^GSPC", "^GSPC", "^GSPC", "IBM"}));
-  EXPECT_GT(BarsOf(Context().dailyList[0]), 600);
+  EXPECT_GT(BarsOf(Context().dailyList[0]), kDailyWindowBars);
   EXPECT_EQ(Count(Log(), "Unable to download daily data for '^GSPC'"), 1) << Log();
   const DownloadReport& report = Context().outcome.downloads;
   EXPECT_EQ(report.stocks, 1);
@@ -170,7 +178,7 @@ TEST_F(DownloadsTest, TheStepAsksOnlyItsView) {
   EXPECT_EQ(progress.range, 2);
   EXPECT_EQ(progress.shown, (std::vector<std::string>{"Downloading data for 'IBM' 0/2",
                                                       "Downloading data for 'AAPL' 1/2"}));
-  EXPECT_GT(BarsOf(daily[0]), 600);
+  EXPECT_GT(BarsOf(daily[0]), kDailyWindowBars);
   EXPECT_EQ(BarsOf(daily[1]), 0);
   EXPECT_EQ(report.stocks, 1);
   EXPECT_EQ(report.updated, 1);
@@ -199,11 +207,11 @@ TEST_F(DownloadsTest, AStockThatFailsItsWeeklyTableLosesOnlyItsWeeklyBars) {
   DownloadAll(Context());
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(Context().dailyList[i].symbol.str());
-    EXPECT_GT(BarsOf(Context().dailyList[i]), 600);
+    EXPECT_GT(BarsOf(Context().dailyList[i]), kDailyWindowBars);
     if (i == 2) {
       EXPECT_EQ(BarsOf(Context().weeklyList[i]), 0);
     } else {
-      EXPECT_GT(BarsOf(Context().weeklyList[i]), 200);
+      EXPECT_GT(BarsOf(Context().weeklyList[i]), kWeeklyWindowBars);
     }
   }
   EXPECT_EQ(Count(Log(), "[-1] Unable to download weekly data for 'CSCO'\n"), 1) << Log();
@@ -217,7 +225,7 @@ TEST_F(DownloadsTest, UnknownSymbolsInARowDoNotStopTheDownloads) {
   DownloadAll(Context());
   EXPECT_EQ(Requested("splits"),
             (std::vector<std::string>{"BAD1", "BAD2", "BAD3", "BAD4", "MSFT"}));
-  EXPECT_GT(BarsOf(Context().dailyList[4]), 600);
+  EXPECT_GT(BarsOf(Context().dailyList[4]), kDailyWindowBars);
   EXPECT_EQ(Context().outcome.downloads.updated, 1);
   EXPECT_EQ(Context().outcome.downloads.notUpdated.size(), 4u);
 }
@@ -231,7 +239,7 @@ TEST_F(DownloadsTest, ThreeStocksThatCannotReachTheMarketEndTheAsking) {
   // Two failures, then a stock that works, start the count again; the third in a row ends it.
   EXPECT_EQ(Requested("splits"),
             (std::vector<std::string>{"IBM", "BAD1", "BAD2", "AAPL", "BAD3", "BAD4", "BAD5"}));
-  EXPECT_GT(BarsOf(Context().dailyList[3]), 600);
+  EXPECT_GT(BarsOf(Context().dailyList[3]), kDailyWindowBars);
   EXPECT_EQ(BarsOf(Context().dailyList[7]), 0);
   // A stock whose table cannot be had counts as well as one whose splits cannot.
   EXPECT_EQ(Count(Log(), "Unable to download daily data for 'BAD5'"), 1) << Log();

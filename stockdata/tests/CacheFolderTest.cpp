@@ -8,11 +8,14 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/FileTimes.h"
 #include "platform/Path.h"
 #include "platform/TextFile.h"
+#include "stockdata/CacheFileLines.h"
 #include "stockdata/CacheFolder.h"
 #include "testsupport/Sandbox.h"
 
@@ -227,10 +230,19 @@ TEST_F(NeedsRefreshTest, AnotherAccountsFileOrAnythingButAFileIsNoCacheFile) {
     EXPECT_TRUE(NeedsRefresh(path));
     platform::TextReader reader;
     EXPECT_FALSE(reader.Open(path, platform::Links::kRefuse, CacheFileOwners(path)));
+    EXPECT_FALSE(CacheFileLines().Open(path));
+    // The same through the folder held open.
+    const CacheFolderScope scope(PathOf("cache/"));
+    EXPECT_TRUE(NeedsRefresh(path));
+    EXPECT_FALSE(CacheFileLines().Open(path));
+    EXPECT_FALSE(NeedsRefresh(PathOf("cache/_OWNd.txt")));
   }
   // The folder's owner is trusted: it is who set Pellor up and fills the cache.
   ASSERT_EQ(::chown(PathOf("cache").c_str(), kStranger, kStranger), 0);
   EXPECT_FALSE(NeedsRefresh(PathOf("cache/_IBMd.txt")));
+  const CacheFolderScope scope(PathOf("cache/"));
+  EXPECT_FALSE(NeedsRefresh(PathOf("cache/_IBMd.txt")));
+  EXPECT_TRUE(CacheFileLines().Open(PathOf("cache/_IBMd.txt")));
 }
 
 // A file read on a user's behalf (stocks.txt, prefs.txt, the BoW file prefs.txt names) is that
@@ -286,6 +298,111 @@ TEST_F(NeedsRefreshTest, AFileThatCannotBeReplacedIsKeptInTheAccountsOwnRoom) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // Root reads the shared file: the room is not its own.
   EXPECT_EQ(ResolveCacheFile(shared).str(), shared);
+}
+
+// The same through the folder held open, the room made only while it is: what is written there
+// is found and read, and the shared file stays what it was.
+TEST_F(NeedsRefreshTest, TheRoomMadeWhileTheFolderIsHeldOpenIsFound) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as other accounts needs root";
+  constexpr uid_t kMallory = 54321;
+  constexpr uid_t kUser = 12345;
+  ASSERT_EQ(::chmod(Root().c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(PathOf("cache").c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(PathOf("cache").c_str(), 01777), 0);
+  WriteAged("cache/_IBMd.txt", seconds(50000));
+  ASSERT_EQ(::chown(PathOf("cache/_IBMd.txt").c_str(), kMallory, kMallory), 0);
+  const std::string shared = PathOf("cache/_IBMd.txt");
+  const std::string room = PathOf("cache/.user-" + std::to_string(kUser) + "/_IBMd.txt");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setresgid(kUser, kUser, kUser) != 0 || ::setresuid(kUser, kUser, kUser) != 0) _exit(10);
+    const CacheFolderScope scope(PathOf("cache/"));
+    if (ResolveCacheFile(shared).str() != shared || !NeedsRefresh(shared)) _exit(11);
+    if (CacheFileForWriting(shared).str() != room) _exit(12);
+    platform::TextWriter file;
+    if (!file.Create(room) || !file.Write("ours\n") || !file.Commit()) _exit(13);
+    if (!platform::SetLastWriteTime(room, Start() - seconds(60))) _exit(13);
+    if (ResolveCacheFile(shared).str() != room || NeedsRefresh(room)) _exit(14);
+    CacheFileLines lines;
+    std::string_view line;
+    if (!lines.Open(room) || !lines.Next(128, line) || line != "ours") _exit(15);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Root reads the shared file: the room is not its own.
+  EXPECT_EQ(ResolveCacheFile(shared).str(), shared);
+}
+
+// A file found fresh is read from the descriptor its check opened; one found stale is read anew
+// once it has been written again, and the file kept open is only ever that of the same path.
+TEST_F(NeedsRefreshTest, AFreshFileIsReadAsItWasChecked) {
+  ASSERT_EQ(::mkdir(PathOf("cache").c_str(), 0755), 0);
+  WriteAged("cache/_OLDd.txt", seconds(50000));
+  WriteFile("cache/_NEWd.txt", "new\n");
+  ASSERT_TRUE(platform::SetLastWriteTime(PathOf("cache/_NEWd.txt"), Start() - seconds(60)));
+  WriteFile("cache/_TWOd.txt", "two\n");
+  const auto firstLine = [this](const std::string& name) {
+    CacheFileLines lines;
+    std::string_view line;
+    return lines.Open(PathOf(name)) && lines.Next(128, line) ? std::string(line) : "(none)";
+  };
+  const CacheFolderScope scope(PathOf("cache/"));
+  EXPECT_TRUE(NeedsRefresh(PathOf("cache/_OLDd.txt")));
+  platform::TextWriter writer;
+  ASSERT_TRUE(writer.Create(PathOf("cache/_OLDd.txt")) && writer.Write("fetched\n") &&
+              writer.Commit(kCacheFolderSync));
+  EXPECT_EQ(firstLine("cache/_OLDd.txt"), "fetched");
+
+  EXPECT_FALSE(NeedsRefresh(PathOf("cache/_NEWd.txt")));
+  EXPECT_EQ(firstLine("cache/_TWOd.txt"), "two");
+  EXPECT_EQ(firstLine("cache/_NEWd.txt"), "new");
+  EXPECT_EQ(firstLine("cache/_NEWd.txt"), "new");  // opened anew
+  EXPECT_EQ(firstLine("cache/_GONEd.txt"), "(none)");
+}
+
+// The lines of a cache file are those the text reader gives with the same buffer: each line end
+// (CR LF, LF, a lone CR) ends one, and a longer line comes in pieces.
+using CacheFileLinesTest = testsupport::Sandbox;
+
+TEST_F(CacheFileLinesTest, PiecesAreThoseOfTheTextReader) {
+  const std::string a127(127, 'a');
+  const std::string contents[] = {
+      "",
+      "one\r\ntwo\r\n",
+      "one\ntwo",
+      "lone\rcr\r\rend\r",
+      "\r\n\n\r\n",
+      a127 + "\nnext\n",
+      a127 + "\r\nnext",
+      std::string(126, 'b') + "\r\n" + a127,
+      std::string(300, 'c') + "\r\nshort\r\n",
+      std::string("nul\0inside\r\nafter\r\n", 19),
+  };
+  for (std::size_t pieceSize : {std::size_t{128}, std::size_t{8}}) {
+    for (const std::string& content : contents) {
+      WriteFile("_T.txt", content);
+      platform::TextReader reader;
+      ASSERT_TRUE(reader.Open(PathOf("_T.txt")));
+      std::vector<std::string> expected;
+      std::vector<char> buffer(pieceSize);
+      while (reader.ReadLine(buffer.data(), buffer.size())) {
+        std::string line(buffer.data());
+        // The reader's NUL ends what the parsers look at; so does the piece's.
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        expected.push_back(line);
+      }
+      CacheFileLines lines;
+      ASSERT_TRUE(lines.Open(PathOf("_T.txt")));
+      std::vector<std::string> got;
+      std::string_view piece;
+      while (lines.Next(pieceSize, piece)) got.emplace_back(piece.substr(0, piece.find('\0')));
+      EXPECT_EQ(got, expected) << pieceSize << ": " << content;
+    }
+  }
 }
 
 }  // namespace

@@ -299,6 +299,87 @@ TEST(ComputeIndicatorsTest, MarkersOfDailyAndWeeklyBars) {
   }
 }
 
+TEST(ComputeIndicatorsTest, ExtremesOfManyEqualValuesMarkTheEarliest) {
+  // Highs and lows from a handful of values, so that most neighbourhoods hold ties, with highs
+  // of 0 and lows of 65535 among them; a weekly entry gets no other markers.
+  std::vector<Bar> bars = Series(300);
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    bars[i].high = i % 37 == 5 ? 0 : 3000 + bars[i].close % 4;
+    bars[i].low = i % 29 == 3 ? 65535 : 100 + bars[i].open % 3;
+  }
+  StockEntry entry = EntryOf(kWeeklyKind, bars);
+  ComputeIndicators(entry, FlatIndex(kWeeklyKind, 300));
+  const int size = static_cast<int>(bars.size());
+  for (int k = 11; k < size; ++k) {
+    // The neighbourhood as the rule reads it, scanned whole.
+    int highestAt = -1;
+    int lowestAt = -1;
+    int highest = 0;
+    int lowest = 65535;
+    for (int p = k - 10; p < std::min(k + 10, size); ++p) {
+      if (bars[p].high > highest) highest = bars[p].high, highestAt = p;
+      if (bars[p].low < lowest) lowest = bars[p].low, lowestAt = p;
+    }
+    const int expected = (highestAt == k ? 0x80 : 0) | (lowestAt == k ? 0x01 : 0);
+    ASSERT_EQ(entry.bars[k].markers, expected) << "bar " << k;
+  }
+}
+
+TEST(ComputeIndicatorsTest, RelativeStrengthWhenTheDatesMeetOnlyNowAndThen) {
+  // 400 stock days; the index lacks the first 150 of them, then has every third day, then all,
+  // and has days of its own in between (other days than the stock's: the stock trades on even
+  // days only). The ratios the plain forward search gives are the reference.
+  std::vector<Bar> stock = Series(400);
+  StockEntry entry(kDailyKind);
+  entry.bars.SetSize(400);
+  for (int i = 0; i < 400; ++i) {
+    PriceBar& bar = entry.bars[i];
+    bar.date = Day(2 * i);
+    bar.open = static_cast<std::uint16_t>(stock[i].open);
+    bar.high = static_cast<std::uint16_t>(stock[i].high);
+    bar.low = static_cast<std::uint16_t>(stock[i].low);
+    bar.close = static_cast<std::uint16_t>(stock[i].close);
+    bar.volume = stock[i].volume;
+  }
+  StockEntry index(kDailyKind);
+  std::vector<PackedDate> indexDays;
+  for (int day = 2 * 150 - 1; day < 2 * 400; ++day) {
+    const bool stockDay = day % 2 == 0;
+    if (!stockDay || day >= 2 * 300 || day % 6 == 0) indexDays.push_back(Day(day));
+  }
+  index.bars.SetSize(static_cast<int>(indexDays.size()));
+  for (std::size_t j = 0; j < indexDays.size(); ++j) {
+    index.bars[static_cast<int>(j)].date = indexDays[j];
+    index.bars[static_cast<int>(j)].close = static_cast<std::uint16_t>(1000 + j % 97);
+  }
+  ComputeIndicators(entry, index);
+
+  std::vector<double> ratios(400, 0.0);
+  double maxR = 0;
+  double minR = DBL_MAX;
+  int hint = -1;
+  const int first = entry.FirstUploadIndex();
+  for (int i = 0; i < 400; ++i) {
+    const int j = FindIndexBar(index, entry.bars[i].date, hint);
+    ratios[static_cast<std::size_t>(i)] =
+        j < 0 ? (i > 0 ? ratios[static_cast<std::size_t>(i) - 1] : 0.0)
+              : static_cast<double>(entry.bars[i].close) / index.bars[j].close;
+    if (j >= 0) hint = j;
+    if (j >= 0 && i >= first) {
+      maxR = std::max(maxR, ratios[static_cast<std::size_t>(i)]);
+      minR = std::min(minR, ratios[static_cast<std::size_t>(i)]);
+    }
+  }
+  ASSERT_LT(minR, maxR);
+  for (int i = first; i < 400; ++i) {
+    const double r = ratios[static_cast<std::size_t>(i)];
+    const int expected = r < minR   ? 0
+                         : r > maxR ? 255
+                                    : static_cast<int>((r - minR) * 255 / (maxR - minR) + 0.5);
+    ASSERT_EQ(entry.bars[i].strengthA, expected) << "bar " << i;
+  }
+}
+
 TEST(ComputeIndicatorsTest, OnlyTheUploadWindowGetsStrengthsMarkersAndRanges) {
   // 600 days from 3 July 2006 to 22 February 2008: the window starts 18 months before the
   // newest bar, on 22 August 2006, the 51st bar.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -134,6 +135,40 @@ TEST_F(ParsePriceCacheTest, LinesBeyondTheSlotsDropTheOldest) {
       ASSERT_EQ(entry.bars[i].date, DateOf(DayNumber(dropped + i))) << c.lines << " slot " << i;
       ASSERT_EQ(entry.bars[i].volume, static_cast<std::uint32_t>(dropped + i + 1));
     }
+  }
+}
+
+TEST_F(ParsePriceCacheTest, AnOlderLineOnceTheSlotsAreFullOnlyReplacesItsOwnDate) {
+  // 650 lines fill every slot; the older lines after them repeat dates of slots 100, 200 and
+  // 300. Right after the last slot is filled, and right after a replacement, the walk starts
+  // below the slot just used, so only the second line of slot 100's date and the line of slot
+  // 300's date find their slots; a 700 high on a dropped line still coarsens the unit.
+  for (const bool inOrder : {true, false}) {
+    StockEntry entry("FULL", kDailyKind, 0, 0);
+    std::vector<std::string> lines;
+    for (int n = kDailySlots - 1; n >= 0; --n) {
+      // Out of order, slots 10 and 11 hold each other's days.
+      const int day = !inOrder && (n == 10 || n == 11) ? 21 - n : n;
+      lines.push_back(IsoText(DayNumber(day)) + ",10,11,9,10.5," + std::to_string(100 * (n + 1)));
+    }
+    const auto older = [&](int slot, const char* volume, const char* high = "12") {
+      lines.push_back(IsoText(DayNumber(slot)) + ",10," + high + ",9,10.5," + volume);
+    };
+    older(100, "900000", "700");       // dropped, but its high counts
+    older(100, "800000");              // replaces slot 100
+    older(200, "700000");              // below the walk's start: dropped
+    older(300, "600000");              // replaces slot 300
+    older(kDailySlots + 5, "500000");  // a date no slot holds: dropped
+    WriteCache(entry, lines);
+    ASSERT_TRUE(Parse(entry));
+    EXPECT_EQ(entry.kindFlags & kPriceUnitBits, kUnitTenths) << inOrder;
+    EXPECT_EQ(entry.bars[100].volume, 8000u) << inOrder;
+    EXPECT_EQ(entry.bars[200].volume, 201u) << inOrder;
+    EXPECT_EQ(entry.bars[300].volume, 6000u) << inOrder;
+    EXPECT_EQ(entry.bars[11].volume, 12u) << inOrder;
+    // Placed in hundredths, divided by 10; the replacements are read in tenths.
+    EXPECT_EQ(Prices(entry.bars[0]), (std::vector<int>{100, 110, 90, 105})) << inOrder;
+    EXPECT_EQ(Prices(entry.bars[300]), (std::vector<int>{100, 120, 90, 105})) << inOrder;
   }
 }
 
@@ -337,6 +372,44 @@ TEST(PriceUnitTest, UnitClassAndScaledPrice) {
   }
 }
 
+TEST_F(ParsePriceCacheTest, PricesOfALineScaleAsTheirTextDoes) {
+  // Texts read digit by digit and texts read by the general conversion give what ScalePrice
+  // gives, halves that a double cannot hold exactly included.
+  const char* const texts[] = {"1.005",
+                               "2.675",
+                               "0.125",
+                               "12.345",
+                               "655.345",
+                               "1.15",
+                               "0000000012.5",
+                               ".5",
+                               "5.",
+                               "8.1.2",
+                               "1.5e1",
+                               " 7.25",
+                               "+3.5",
+                               "123456789012345",
+                               "1234567890123456",
+                               "99.999999999",
+                               "0.0000001",
+                               "1.0000000000001",
+                               "4.4",
+                               "x1"};
+  for (const std::uint16_t unit : {kUnitHundredths, kUnitTenths, kUnitWhole}) {
+    for (const char* text : texts) {
+      StockEntry entry("SCALE", kDailyKind, 0, 0);
+      entry.kindFlags = unit;
+      WriteCache(entry, {std::string("2007-12-04,") + text + ",1," + text + "," + text + ",100"});
+      ASSERT_TRUE(Parse(entry));
+      const PriceBar& bar = entry.bars[kDailySlots - 1];
+      const auto expected = static_cast<std::uint16_t>(ScalePrice(text, unit));
+      EXPECT_EQ(bar.open, expected) << text << " unit " << unit;
+      EXPECT_EQ(bar.low, expected) << text << " unit " << unit;
+      EXPECT_EQ(bar.close, expected) << text << " unit " << unit;
+    }
+  }
+}
+
 TEST(RescaleBarsTest, OnlyCoarserAndOnlyThePlacedBars) {
   // Slots: an older bar, an empty slot that cuts it off, then the placed bars.
   auto entryWith = [](std::uint16_t flags) {
@@ -461,6 +534,61 @@ TEST_F(ParsePriceCacheTest, AWeeklyBarWithTheSplitInsideItsWeek) {
       WriteCache(entry, {std::string(c.barDate) + ",40.00,60.00,20.00,30.00,1000"});
       ASSERT_TRUE(Parse(entry, {c.split})) << c.name;
       EXPECT_EQ(Prices(entry.bars[kWeeklySlots - 1]), c.prices) << c.name << " in " << zone;
+    }
+  }
+}
+
+// The rule as it reads: local midnights less than 432000 seconds apart, and the bar's day of the
+// week before the split's.
+bool InsideByLocalMidnights(PackedDate barDate, PackedDate splitDate) {
+  const auto midnight = [](PackedDate date, int& weekday) {
+    std::tm time{};
+    time.tm_year = static_cast<int>(YearField(date)) + kPackedYearBase - 1900;
+    time.tm_mon = static_cast<int>(MonthOf(date)) - 1;
+    time.tm_mday = static_cast<int>(DayOf(date));
+    time.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&time);
+    weekday = time.tm_wday;
+    return seconds;
+  };
+  int barWeekday = 0;
+  int splitWeekday = 0;
+  const std::time_t bar = midnight(barDate, barWeekday);
+  const std::time_t split = midnight(splitDate, splitWeekday);
+  return std::difftime(split, bar) < 432000 && barWeekday < splitWeekday;
+}
+
+TEST(SplitInsideWeekTest, AgreesWithTheLocalMidnightsInZonesWithClockChanges) {
+  // Zones that change their clocks on a Sunday, a Friday, at midnight itself, in the southern
+  // summer, and one that once moved by a whole day.
+  const char* const zones[] = {"UTC0",           "America/New_York", "Europe/London",
+                               "Asia/Jerusalem", "America/Santiago", "Australia/Sydney",
+                               "Pacific/Apia"};
+  using namespace std::chrono;
+  for (const char* zone : zones) {
+    testsupport::ScopedTimeZone inZone(zone);
+    for (const int year : {2007, 2011}) {
+      const sys_days first{std::chrono::year{year} / January / 1};
+      for (int n = 0; n < 366; ++n) {
+        const PackedDate bar = DateOf(year_month_day{first + days{n}});
+        for (int later = 1; later <= 8; ++later) {
+          const PackedDate split = DateOf(year_month_day{first + days{n + later}});
+          ASSERT_EQ(SplitInsideWeek(bar, split), InsideByLocalMidnights(bar, split))
+              << zone << " " << IsoTextOf(bar) << " " << IsoTextOf(split);
+        }
+      }
+    }
+    // Fields the date reader lets through: month 0, 13 and 15, day 0 and 31 of a short month.
+    for (const unsigned month : {0u, 1u, 2u, 12u, 13u, 15u}) {
+      for (const unsigned day : {0u, 1u, 28u, 31u}) {
+        const PackedDate bar = Date(2008, month, day);
+        for (const PackedDate split :
+             {Date(2008, month, day + 3), Date(2008, month, day + 5), Date(2008, month + 1, 1),
+              Date(2008, month + 1, 3), Date(2009, 1, 2)}) {
+          EXPECT_EQ(SplitInsideWeek(bar, split), InsideByLocalMidnights(bar, split))
+              << zone << " " << month << "/" << day << " to " << split;
+        }
+      }
     }
   }
 }

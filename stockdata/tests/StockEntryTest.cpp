@@ -139,6 +139,14 @@ TEST_P(FirstUploadIndexTest, StopsAtTheCutOffOrAnEmptyBar) {
     entry.bars[static_cast<std::int32_t>(i)].date = c.dates[i];
   }
   EXPECT_EQ(entry.FirstUploadIndex(), c.expected);
+
+  // Dropping the older bars leaves the same window, which then starts at the first bar.
+  entry.KeepOnlyUploadWindow();
+  ASSERT_EQ(entry.bars.Size(), static_cast<int>(c.dates.size()) - c.expected);
+  for (int i = 0; i < entry.bars.Size(); ++i) {
+    EXPECT_EQ(entry.bars[i].date, c.dates[static_cast<std::size_t>(c.expected + i)]);
+  }
+  EXPECT_EQ(entry.FirstUploadIndex(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,6 +206,12 @@ INSTANTIATE_TEST_SUITE_P(
                    kDailyKind,
                    {Date(2006, 2, 28), Date(2006, 3, 1), Date(2007, 8, 31)},
                    1},
+        // A month field above 12 (the date reader lets 13 to 15 through) moves back to month 8.
+        UploadCase{
+            "MonthFieldAboveTwelve",
+            kDailyKind,
+            {MakePackedDate(102, 8, 9), MakePackedDate(102, 8, 10), MakePackedDate(103, 14, 10)},
+            1},
         // A cut-off before 1904 leaves every dated bar inside the window.
         UploadCase{
             "CutOffBeforeTheFirstYear", kWeeklyKind, {Date(1905, 1, 1), Date(1906, 1, 1)}, 0}),
