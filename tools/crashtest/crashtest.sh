@@ -25,7 +25,8 @@ maxRounds=$((wantedKills * 4))
 world=$(mktemp -d "${TMPDIR:-/tmp}/pellor-crashtest-XXXXXX")
 trap 'rm -rf "$world"' EXIT
 # The test's installation is found through these, so the user's own configuration is untouched.
-export PALM_HOTSYNC_DIR=$world/HotSync XDG_CONFIG_HOME=$world/config PELLOR_UI=headless
+export PALM_HOTSYNC_DIR=$world/HotSync XDG_CONFIG_HOME=$world/config XDG_DATA_HOME=$world/data
+export PELLOR_UI=headless
 unset PELLOR_UI_SCRIPT http_proxy HTTP_PROXY
 
 user=Alice

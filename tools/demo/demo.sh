@@ -16,9 +16,10 @@ world=$(cd "$world" && pwd)
 
 user=Alice
 hotsyncDir=$world/HotSync
-# The demo's installation is found through these, so the user's own configuration is untouched.
+# The demo's installation is found through these, so the user's own configuration is untouched;
+# the menu and autostart entries setup writes land in the world too.
 export PALM_HOTSYNC_DIR=$hotsyncDir
-export XDG_CONFIG_HOME=$world/config
+export XDG_CONFIG_HOME=$world/config XDG_DATA_HOME=$world/data
 
 market_pid=
 bridge_pid=
