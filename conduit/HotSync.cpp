@@ -57,7 +57,8 @@ void RunHotSync(SyncContext& context) {
   WriteWatchLists(context);
   if (!context.cacheFolder.empty()) {
     stockdata::PurgeCache(context.cacheFolder.view(), false,
-                          context.outcome.downloads.keptCacheFiles);
+                          context.outcome.downloads.keptCacheFiles,
+                          stockdata::PurgeSweep::kWhenDue);
   }
   LogDownloadReport(context);
   // A press still on its way reaches the window now and hears that it came too late.

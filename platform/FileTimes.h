@@ -13,6 +13,8 @@ namespace platform {
 std::optional<TimePoint> LastWriteTime(const std::string& path);
 
 bool SetLastWriteTime(const std::string& path, TimePoint time);
+// The same for an open file.
+bool SetLastWriteTime(int descriptor, TimePoint time);
 
 // A time in 100-nanosecond units since 1970, the unit of the freshness arithmetic.
 std::int64_t HundredNanoseconds(TimePoint time);

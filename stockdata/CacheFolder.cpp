@@ -168,10 +168,41 @@ bool MakeRoom(const std::string& room) {
 // wrote the file (a file of another account is stale for all or for none); anything but a
 // regular file is never a cache file and goes. Only a regular file that may stay is looked at.
 // Then the folder is synced, so that the cache files renamed into it stay there.
-void PurgeFolder(const std::string& folder, bool all, const KeptCacheFiles& kept) {
+// The mark of an account's last sweep: a file of its own in the cache folder whose time is the
+// sweep's. Not a cache file's name, so nothing takes it for one; the uninstaller removes it with
+// the folder.
+std::string SweepMarkName() { return ".swept-" + std::to_string(::geteuid()); }
+
+// Whether this account's last sweep of the folder is 12 hours old or more (or never was, or the
+// mark is not its own regular file).
+bool SweepIsDue(int folder) {
+  struct stat mark {};
+  if (::fstatat(folder, SweepMarkName().c_str(), &mark, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  return !S_ISREG(mark.st_mode) || mark.st_uid != ::geteuid() || IsOld(mark);
+}
+
+// Dates the mark now, on the clock in force; a mark that cannot be written leaves the next run to
+// sweep again.
+void MarkSweep(int folder) {
+  const int mark = ::openat(folder, SweepMarkName().c_str(),
+                            O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (mark < 0) return;
+  struct stat status {};
+  if (::fstat(mark, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
+    platform::SetLastWriteTime(mark, platform::CurrentClock().Now());
+  }
+  ::close(mark);
+}
+
+// One folder's housekeeping; with sweep false only the kept files' folder is synced.
+void PurgeFolder(const std::string& folder, bool all, const KeptCacheFiles& kept, bool sweep) {
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
   if (!listing) return;
   const int descriptor = ::dirfd(listing.get());
+  if (!sweep) {
+    ::fsync(descriptor);
+    return;
+  }
   std::string name;
   while (const dirent* found = ::readdir(listing.get())) {
     name = found->d_name;
@@ -341,14 +372,21 @@ void KeepCacheFilesOf(std::string_view symbol, KeptCacheFiles& kept) {
   for (const char kind : {'d', 'w', 's', 'f'}) kept.insert(name + kind + ".txt");
 }
 
-void PurgeCache(std::string_view cacheFolder, bool all, const KeptCacheFiles& kept) {
+void PurgeCache(std::string_view cacheFolder, bool all, const KeptCacheFiles& kept,
+                PurgeSweep sweep) {
   const std::string folder(cacheFolder);
-  PurgeFolder(folder, all, kept);
+  const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool sweeping = all || sweep == PurgeSweep::kNow || opened < 0 || SweepIsDue(opened);
+  PurgeFolder(folder, all, kept, sweeping);
   // The room of this process, when it has one of its own.
   const std::string room = RoomOf(folder);
   const auto status = StatusOf(room);
   if (status && S_ISDIR(status->st_mode) && status->st_uid == ::geteuid()) {
-    PurgeFolder(room, all, kept);
+    PurgeFolder(room, all, kept, sweeping);
+  }
+  if (opened >= 0) {
+    if (sweeping) MarkSweep(opened);
+    ::close(opened);
   }
 }
 

@@ -83,10 +83,19 @@ using KeptCacheFiles = std::set<std::string>;
 // fundamentals files) to kept.
 void KeepCacheFilesOf(std::string_view symbol, KeptCacheFiles& kept);
 
+// How far the housekeeping of a run looks among the stale files that are not its stocks'.
+enum class PurgeSweep {
+  kNow,      // judges every cache file of the folder now (Kestrun's run, which walks every user)
+  kWhenDue,  // only when this account's last sweep is 12 hours old (a HotSync: the folder holds
+             // every user's stocks, and judging each file's age costs a status call; what goes
+             // stale meanwhile is deleted by the next sweep)
+};
+
 // Deletes the cache files ("_*.txt") of the folder: all of them, or only the stale ones. A stale
 // file named in kept stays: it is the only data of a stock whose download failed in this run.
 // Then syncs the folder and this account's room, so that the cache files written before are
 // there for good.
-void PurgeCache(std::string_view cacheFolder, bool all, const KeptCacheFiles& kept = {});
+void PurgeCache(std::string_view cacheFolder, bool all, const KeptCacheFiles& kept = {},
+                PurgeSweep sweep = PurgeSweep::kNow);
 
 }  // namespace stockdata

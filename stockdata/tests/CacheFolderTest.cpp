@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 namespace stockdata {
 namespace {
 
+using std::chrono::hours;
 using std::chrono::seconds;
 
 mode_t ModeOf(const std::string& path) {
@@ -156,6 +158,39 @@ TEST_F(PurgeCacheTest, RemovesOnlyStaleCacheFiles) {
   EXPECT_TRUE(Exists("x_a.txt"));
   EXPECT_TRUE(Exists("_a.dat"));
   EXPECT_TRUE(Exists("_a.txt.bak"));
+}
+
+// A HotSync's housekeeping judges the other stocks' files only when this account's last sweep
+// is 12 hours old: the first one sweeps, the next ones within 12 hours leave what went stale
+// meanwhile (Kestrun's run, kNow, does not wait), and a mark that is not the account's own
+// regular file counts as no sweep at all.
+TEST_F(PurgeCacheTest, AHotSyncSweepsTheOtherStocksFilesOnceInTwelveHours) {
+  const std::string mark = ".swept-" + std::to_string(::geteuid());
+  WriteAged("_OLDd.txt", seconds(90000));
+  PurgeCache(Root(), false, {}, PurgeSweep::kWhenDue);
+  EXPECT_FALSE(Exists("_OLDd.txt"));
+  EXPECT_TRUE(Exists(mark));
+
+  WriteAged("_STALEd.txt", seconds(90000));
+  clock_.Advance(hours(11));
+  PurgeCache(Root(), false, {}, PurgeSweep::kWhenDue);
+  EXPECT_TRUE(Exists("_STALEd.txt"));
+  clock_.Advance(hours(1));
+  PurgeCache(Root(), false, {}, PurgeSweep::kWhenDue);
+  EXPECT_FALSE(Exists("_STALEd.txt"));
+
+  WriteAged("_STALEd.txt", seconds(90000));
+  PurgeCache(Root(), false, {}, PurgeSweep::kNow);
+  EXPECT_FALSE(Exists("_STALEd.txt"));
+
+  // A link in the mark's place: the sweep is due, and what it points to is not touched.
+  std::filesystem::remove(PathOf(mark));
+  WriteAged("elsewhere", seconds(0));
+  ASSERT_EQ(::symlink(PathOf("elsewhere").c_str(), PathOf(mark).c_str()), 0);
+  WriteAged("_STALEd.txt", seconds(90000));
+  PurgeCache(Root(), false, {}, PurgeSweep::kWhenDue);
+  EXPECT_FALSE(Exists("_STALEd.txt"));
+  EXPECT_EQ(ReadFile("elsewhere"), "x");
 }
 
 TEST_F(PurgeCacheTest, AllRemovesEveryCacheFile) {
