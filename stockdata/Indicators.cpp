@@ -92,8 +92,10 @@ struct RunningSums {
   int longCount = 0;
 };
 
-void ComputeAverages(StockEntry& entry, const StockEntry& index, int shortWindow, int longWindow,
-                     std::vector<double>& upDown, std::vector<double>& relative) {
+// The windows are constants of each kind, so the averages divide by a constant.
+template <int shortWindow, int longWindow>
+void ComputeAverages(StockEntry& entry, const StockEntry& index, std::vector<double>& upDown,
+                     std::vector<double>& relative, std::vector<std::uint8_t>& up) {
   GrowArray<PriceBar>& bars = entry.bars;
   RunningSums sums;
   IndexSearch search(index);
@@ -104,7 +106,9 @@ void ComputeAverages(StockEntry& entry, const StockEntry& index, int shortWindow
 
     sums.shortCloses += bar.close;
     sums.volume += bar.volume;
-    (IsUpBar(bars, i) ? sums.upVolume : sums.downVolume) += bar.volume;
+    // A bar leaves the window on the side it entered, as told when it entered.
+    up[i] = IsUpBar(bars, i) ? 1 : 0;
+    (up[i] != 0 ? sums.upVolume : sums.downVolume) += bar.volume;
     if (++sums.shortCount >= shortWindow) {
       bar.averageA = static_cast<std::uint16_t>(sums.shortCloses / shortWindow);
       bar.volumeAverage = static_cast<std::uint32_t>(sums.volume / shortWindow);
@@ -115,7 +119,7 @@ void ComputeAverages(StockEntry& entry, const StockEntry& index, int shortWindow
       if (!IsEmpty(bars[leaving])) {
         sums.shortCloses -= bars[leaving].close;
         sums.volume -= bars[leaving].volume;
-        (IsUpBar(bars, leaving) ? sums.upVolume : sums.downVolume) -= bars[leaving].volume;
+        (up[leaving] != 0 ? sums.upVolume : sums.downVolume) -= bars[leaving].volume;
       }
     }
 
@@ -146,13 +150,14 @@ bool MarkVolumeMove(GrowArray<PriceBar>& bars, int slot, int k) {
   const std::uint32_t y = bar.close;
   const std::uint32_t p = previous.close;
   if (p == 0) return false;
+  // A move of 1 % or more: its hundredfold at least the previous close (as whole percents).
   if (y < p) {
     if (bar.volume > previous.volume) {
-      bar.markers |= (p - y) * 100 / p >= 1 ? kMarkerLargeDown : kMarkerSmallDown;
+      bar.markers |= (p - y) * 100 >= p ? kMarkerLargeDown : kMarkerSmallDown;
     }
     return true;
   }
-  if ((y - p) * 100 / p < 1 || bar.volume <= previous.volume || bar.volume <= bar.volumeAverage ||
+  if ((y - p) * 100 < p || bar.volume <= previous.volume || bar.volume <= bar.volumeAverage ||
       k < kBreakoutWalk) {
     return true;
   }
@@ -242,6 +247,13 @@ std::vector<double>& Scratch(int which, int slots) {
   return array;
 }
 
+// Whether each bar is an up bar, for the thread's calls; only the bars placed are set and read.
+std::vector<std::uint8_t>& UpBars(int slots) {
+  thread_local std::vector<std::uint8_t> up;
+  if (up.size() < static_cast<std::size_t>(slots)) up.resize(static_cast<std::size_t>(slots));
+  return up;
+}
+
 // The up/down ratio's scale in the header: the highest ratio times 1000, in its low 16 bits,
 // and 0 for an infinite one.
 std::uint16_t StrengthScaleOf(double maxUpDown) {
@@ -255,8 +267,6 @@ std::uint16_t StrengthScaleOf(double maxUpDown) {
 
 void ComputeIndicators(StockEntry& entry, const StockEntry& index) {
   const bool weekly = entry.IsWeekly();
-  const int shortWindow = weekly ? kWeeklyShortWindow : kDailyShortWindow;
-  const int longWindow = weekly ? kWeeklyLongWindow : kDailyLongWindow;
   GrowArray<PriceBar>& bars = entry.bars;
   const int slots = bars.Size();
 
@@ -276,7 +286,12 @@ void ComputeIndicators(StockEntry& entry, const StockEntry& index) {
 
   std::vector<double>& upDown = Scratch(0, slots);
   std::vector<double>& relative = Scratch(1, slots);
-  ComputeAverages(entry, index, shortWindow, longWindow, upDown, relative);
+  std::vector<std::uint8_t>& up = UpBars(slots);
+  if (weekly) {
+    ComputeAverages<kWeeklyShortWindow, kWeeklyLongWindow>(entry, index, upDown, relative, up);
+  } else {
+    ComputeAverages<kDailyShortWindow, kDailyLongWindow>(entry, index, upDown, relative, up);
+  }
 
   const int first = entry.FirstUploadIndex();
   const int windowSize = slots - first;
