@@ -242,9 +242,33 @@ bool SplitLine(std::string_view line, std::string_view (&fields)[kLineFields]) {
 // "4-Dec-07", "04-Dec-07" or "2007-12-04", four prices of digits and at most one point, a volume
 // of digits, perhaps further fields, and a line end within the first 127 characters. Every such
 // line reads as the general path reads it; any other text is left to that path.
+// A price as its digits and the number of them after the point.
+struct PlainPrice {
+  std::uint64_t digits = 0;
+  int fraction = 0;
+
+  // As PriceValue values the text.
+  double Value() const {
+    const double value = static_cast<double>(digits);
+    return fraction > 0 ? value / kPowersOfTen[fraction] : value;
+  }
+
+  // As ScaledValue(Value(), kindFlags) gives it. When the unit has at least as many decimals as
+  // the text, that is the whole number the digits make in the unit: the quotient and product
+  // then stay well within half a unit of it, so rounding half up lands on it.
+  std::uint16_t Scaled(std::uint16_t kindFlags) const {
+    const std::uint32_t factor = UnitFactor(kindFlags);
+    const int decimals = factor == 100 ? 2 : factor == 10 ? 1 : 0;
+    if (fraction > decimals) return Scaled16(Value(), kindFlags);
+    const std::uint64_t units =
+        digits * (factor / static_cast<std::uint32_t>(kPowersOfTen[fraction]));
+    return static_cast<std::uint16_t>(units > UINT32_MAX ? UINT32_MAX : units);
+  }
+};
+
 struct PlainLine {
   PackedDate date = 0;
-  double prices[4] = {};  // open, high, low, close
+  PlainPrice prices[4];  // open, high, low, close
   std::uint32_t volume = 0;
 };
 
@@ -294,7 +318,7 @@ const char* PlainDate(const char* at, const char* limit, PackedDate& date) {
 
 // A price up to the comma that ends it, valued as PriceValue values it; null when it is not
 // digits with at most one point.
-const char* PlainPrice(const char* at, const char* limit, double& price) {
+const char* ReadPlainPrice(const char* at, const char* limit, PlainPrice& price) {
   std::uint64_t digits = 0;
   int count = 0;
   int fraction = -1;
@@ -311,8 +335,8 @@ const char* PlainPrice(const char* at, const char* limit, double& price) {
     }
   }
   if (at == limit || *at != ',' || count == 0 || count > kExactDigits) return nullptr;
-  const double value = static_cast<double>(digits);
-  price = fraction > 0 ? value / kPowersOfTen[fraction] : value;
+  price.digits = digits;
+  price.fraction = fraction > 0 ? fraction : 0;
   return at;
 }
 
@@ -322,8 +346,8 @@ std::size_t ReadPlainLine(std::string_view text, PlainLine& line) {
   const char* const limit = begin + std::min(text.size(), kLineBufferSize - 1);
   const char* at = PlainDate(begin, limit, line.date);
   if (at == nullptr) return 0;
-  for (double& price : line.prices) {
-    at = PlainPrice(at + 1, limit, price);
+  for (PlainPrice& price : line.prices) {
+    at = ReadPlainPrice(at + 1, limit, price);
     if (at == nullptr) return 0;
   }
   ++at;
@@ -355,28 +379,30 @@ class BarPlacer {
   void Line(std::string_view text) {
     std::string_view fields[kLineFields];
     if (!SplitLine(text, fields)) return;
-    Place(LineDate(fields[kDate]), PriceValue(fields[kHigh]),
-          [&fields](PriceBar& bar, std::uint16_t kindFlags) {
-            bar.volume = Volume(fields[kVolume]);
-            bar.open = Price(fields[kOpen], kindFlags);
-            bar.close = Price(fields[kClose], kindFlags);
-            bar.low = Price(fields[kLow], kindFlags);
-          });
+    const double high = PriceValue(fields[kHigh]);
+    Place(LineDate(fields[kDate]), high, [&fields, high](PriceBar& bar, std::uint16_t kindFlags) {
+      bar.volume = Volume(fields[kVolume]);
+      bar.high = Scaled16(high, kindFlags);
+      bar.open = Price(fields[kOpen], kindFlags);
+      bar.close = Price(fields[kClose], kindFlags);
+      bar.low = Price(fields[kLow], kindFlags);
+    });
   }
 
   // A line ReadPlainLine read.
   void Line(const PlainLine& line) {
-    Place(line.date, line.prices[1], [&line](PriceBar& bar, std::uint16_t kindFlags) {
+    Place(line.date, line.prices[1].Value(), [&line](PriceBar& bar, std::uint16_t kindFlags) {
       bar.volume = line.volume;
-      bar.open = Scaled16(line.prices[0], kindFlags);
-      bar.low = Scaled16(line.prices[2], kindFlags);
-      bar.close = Scaled16(line.prices[3], kindFlags);
+      bar.open = line.prices[0].Scaled(kindFlags);
+      bar.high = line.prices[1].Scaled(kindFlags);
+      bar.low = line.prices[2].Scaled(kindFlags);
+      bar.close = line.prices[3].Scaled(kindFlags);
     });
   }
 
  private:
-  // fill sets the bar's volume, open, close and low in the unit it is given; it is called only
-  // for a line that finds a slot.
+  // fill sets the bar's volume and prices in the unit it is given; it is called only for a line
+  // that finds a slot.
   template <class Fill>
   void Place(PackedDate date, double high, const Fill& fill) {
     // A date that names no day (too few parts, an unknown month) would read as an empty slot
@@ -397,7 +423,6 @@ class BarPlacer {
     PriceBar bar;
     bar.date = date;
     fill(bar, entry_.kindFlags);
-    bar.high = Scaled16(high, entry_.kindFlags);
     splits_.Apply(bar, weekly_);
     hint_ = PlaceBar(entry_, bar, hint_);
     if (hint_ == 0 && !full_) Filled();

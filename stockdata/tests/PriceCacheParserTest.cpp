@@ -261,8 +261,7 @@ TEST_F(ParsePriceCacheTest, BothDateFormsAndLineEndsGiveTheSameBar) {
 TEST_F(ParsePriceCacheTest, AMarketLineReadsAsTheGeneralPathReadsIt) {
   const char* const lines[] = {
       "31-Dec-26,1367.23,1378.09,1358.66,1375.80,2804890000,1375.80\r\n",
-      "4-Dec-07,1,2,0.5,1.5,100\n",
-      "2007-12-04,.5,5.,0.25,1,99\r",
+      "4-Dec-07,1,2,0.5,1.5,100\n", "2007-12-04,.5,5.,0.25,1,99\r",
       "2007-12-04,1,2,0.5,1.5,100",                      // no line end at the end
       "2007-12-04,1,2,0.5,1.5,100,\r\n",                 // an empty further field
       "2007-12-04,1,2,0.5,1.5,100x\r\n",                 // volume with a tail
@@ -273,7 +272,10 @@ TEST_F(ParsePriceCacheTest, AMarketLineReadsAsTheGeneralPathReadsIt) {
       "4-dec-07,1,2,0.5,1.5,100\r\n",                    // the month as it is not written
       "04-Dec-32,1,2,0.5,1.5,100\r\n",                   // a year field of 0
       "2007-12-04,1,700.5,0.5,1.5,100\r\n",              // tenths
-      "2007-12-04,1,2,0.5,1.5,100\r\r\n",                // an empty line after it
+      // Prices at the unit's rounding edges and its 32-bit limit.
+      "2007-12-04,42949672.95,2,1.005,0.125,100\r\n", "2007-12-04,42949672.96,700.55,1.5,7,100\r\n",
+      "2007-12-04,999999999999999,7000.5,0.05,65535.5,100\r\n",
+      "2007-12-04,1,2,0.5,1.5,100\r\r\n",  // an empty line after it
   };
   for (const char* text : lines) {
     // As it is, and with a further field that makes it 126, 127 and 128 characters long: where
