@@ -199,20 +199,23 @@ class MovingExtremes {
   }
 
  private:
-  static constexpr int kRing = 32;  // more than a window's 2 x kNeighbourhood positions
+  // More than a window's 2 x kNeighbourhood positions, and a power of two, so a place in the
+  // ring is its low bits.
+  static constexpr unsigned kRing = 32;
+  static_assert((kRing & (kRing - 1)) == 0 && kRing > 2 * kNeighbourhood);
   struct Ring {
     int at[kRing] = {};
-    int first = 0;
-    int count = 0;
+    unsigned first = 0;
+    unsigned count = 0;
 
     bool Empty() const { return count == 0; }
     int Front() const { return at[first]; }
-    int Back() const { return at[(first + count - 1) % kRing]; }
-    void PushBack(int position) { at[(first + count++) % kRing] = position; }
+    int Back() const { return at[(first + count - 1) & (kRing - 1)]; }
+    void PushBack(int position) { at[(first + count++) & (kRing - 1)] = position; }
     void PopBack() { --count; }
     void DropBefore(int begin) {
       while (count > 0 && at[first] < begin) {
-        first = (first + 1) % kRing;
+        first = (first + 1) & (kRing - 1);
         --count;
       }
     }
