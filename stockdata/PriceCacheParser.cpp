@@ -266,6 +266,19 @@ struct PlainPrice {
   }
 };
 
+// The unit class a plain price needs, as UnitForValue(Value()) tells it. With at most 15
+// digits no two such numbers share a double, so the rounded quotient reaches a limit exactly when
+// the number does, and the number is compared with the limit in whole numbers: 6553.5 is 65535
+// tenths, 655.35 is 65535 hundredths.
+int UnitClassOf(const PlainPrice& price) {
+  constexpr int kFewerThanThreeWholeDigits = kExactDigits - 2;
+  if (price.fraction > kFewerThanThreeWholeDigits) return kUnitHundredths;
+  const std::uint64_t limit = 65535 * static_cast<std::uint64_t>(kPowersOfTen[price.fraction]);
+  if (price.digits * 10 >= limit) return kUnitWhole;
+  if (price.digits * 100 >= limit) return kUnitTenths;
+  return kUnitHundredths;
+}
+
 struct PlainLine {
   PackedDate date = 0;
   PlainPrice prices[4];  // open, high, low, close
@@ -380,18 +393,19 @@ class BarPlacer {
     std::string_view fields[kLineFields];
     if (!SplitLine(text, fields)) return;
     const double high = PriceValue(fields[kHigh]);
-    Place(LineDate(fields[kDate]), high, [&fields, high](PriceBar& bar, std::uint16_t kindFlags) {
-      bar.volume = Volume(fields[kVolume]);
-      bar.high = Scaled16(high, kindFlags);
-      bar.open = Price(fields[kOpen], kindFlags);
-      bar.close = Price(fields[kClose], kindFlags);
-      bar.low = Price(fields[kLow], kindFlags);
-    });
+    Place(LineDate(fields[kDate]), UnitForValue(high),
+          [&fields, high](PriceBar& bar, std::uint16_t kindFlags) {
+            bar.volume = Volume(fields[kVolume]);
+            bar.high = Scaled16(high, kindFlags);
+            bar.open = Price(fields[kOpen], kindFlags);
+            bar.close = Price(fields[kClose], kindFlags);
+            bar.low = Price(fields[kLow], kindFlags);
+          });
   }
 
   // A line ReadPlainLine read.
   void Line(const PlainLine& line) {
-    Place(line.date, line.prices[1].Value(), [&line](PriceBar& bar, std::uint16_t kindFlags) {
+    Place(line.date, UnitClassOf(line.prices[1]), [&line](PriceBar& bar, std::uint16_t kindFlags) {
       bar.volume = line.volume;
       bar.open = line.prices[0].Scaled(kindFlags);
       bar.high = line.prices[1].Scaled(kindFlags);
@@ -404,14 +418,13 @@ class BarPlacer {
   // fill sets the bar's volume and prices in the unit it is given; it is called only for a line
   // that finds a slot.
   template <class Fill>
-  void Place(PackedDate date, double high, const Fill& fill) {
+  void Place(PackedDate date, int unit, const Fill& fill) {
     // A date that names no day (too few parts, an unknown month) would read as an empty slot
     // in the middle of the bars, so its line is skipped like any other malformed one.
     if (IsNoDate(date)) return;
 
-    // The unit is coarsened first when the line's high needs it, even for a line that then
-    // finds no slot.
-    const int unit = UnitForValue(high);
+    // The unit is coarsened first when the line's high needs it (unit), even for a line that
+    // then finds no slot.
     if (unit != UnitOf(entry_)) RescaleBars(entry_, unit);
 
     // Once every slot holds a bar, an older line only replaces one of its own date.

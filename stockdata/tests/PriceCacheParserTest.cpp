@@ -275,6 +275,10 @@ TEST_F(ParsePriceCacheTest, AMarketLineReadsAsTheGeneralPathReadsIt) {
       // Prices at the unit's rounding edges and its 32-bit limit.
       "2007-12-04,42949672.95,2,1.005,0.125,100\r\n", "2007-12-04,42949672.96,700.55,1.5,7,100\r\n",
       "2007-12-04,999999999999999,7000.5,0.05,65535.5,100\r\n",
+      // Highs at the edges of the unit classes.
+      "2007-12-04,1,655.35,1,1,100\r\n", "2007-12-04,1,655.349999999999,1,1,100\r\n",
+      "2007-12-04,1,655.350000000000,1,1,100\r\n", "2007-12-04,1,6553.5,1,1,100\r\n",
+      "2007-12-04,1,6553.49999999999,1,1,100\r\n", "2007-12-04,1,.00000000000001,1,1,100\r\n",
       "2007-12-04,1,2,0.5,1.5,100\r\r\n",  // an empty line after it
   };
   for (const char* text : lines) {
