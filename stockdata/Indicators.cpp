@@ -92,17 +92,52 @@ struct RunningSums {
   int longCount = 0;
 };
 
-// The windows are constants of each kind, so the averages divide by a constant.
+// The ratio to the index that a bar carries: that of the last bar that met the index, carried on
+// by the bars after it that do not, or 0 after an empty slot. Its quotient is worked out once,
+// when a bar that is looked at later asks for it.
+class CarriedRatio {
+ public:
+  void Empty() {
+    known_ = true;
+    value_ = 0.0;
+  }
+  void Met(std::uint16_t close, std::uint16_t indexClose) {
+    known_ = false;
+    close_ = close;
+    indexClose_ = indexClose;
+  }
+  double Value() {
+    if (!known_) {
+      value_ = indexClose_ == 0 ? kInfiniteRatio : static_cast<double>(close_) / indexClose_;
+      known_ = true;
+    }
+    return value_;
+  }
+
+ private:
+  bool known_ = true;
+  double value_ = 0.0;
+  std::uint16_t close_ = 0;
+  std::uint16_t indexClose_ = 0;
+};
+
+// The windows are constants of each kind, so the averages divide by a constant. The ratios are
+// kept from slot first on, the only ones read afterwards.
 template <int shortWindow, int longWindow>
-void ComputeAverages(StockEntry& entry, const StockEntry& index, std::vector<double>& upDown,
-                     std::vector<double>& relative, std::vector<std::uint8_t>& up) {
+void ComputeAverages(StockEntry& entry, const StockEntry& index, int first,
+                     std::vector<double>& upDown, std::vector<double>& relative,
+                     std::vector<std::uint8_t>& up) {
   GrowArray<PriceBar>& bars = entry.bars;
   RunningSums sums;
   IndexSearch search(index);
   int indexHint = -1;
+  CarriedRatio carried;
   for (int i = 0; i < bars.Size(); ++i) {
     PriceBar& bar = bars[i];
-    if (IsEmpty(bar)) continue;
+    if (IsEmpty(bar)) {
+      carried.Empty();
+      continue;
+    }
 
     sums.shortCloses += bar.close;
     sums.volume += bar.volume;
@@ -112,9 +147,11 @@ void ComputeAverages(StockEntry& entry, const StockEntry& index, std::vector<dou
     if (++sums.shortCount >= shortWindow) {
       bar.averageA = static_cast<std::uint16_t>(sums.shortCloses / shortWindow);
       bar.volumeAverage = static_cast<std::uint32_t>(sums.volume / shortWindow);
-      upDown[i] = sums.downVolume == 0
-                      ? kInfiniteRatio
-                      : static_cast<double>(sums.upVolume) / static_cast<double>(sums.downVolume);
+      if (i >= first) {
+        upDown[i] = sums.downVolume == 0
+                        ? kInfiniteRatio
+                        : static_cast<double>(sums.upVolume) / static_cast<double>(sums.downVolume);
+      }
       const int leaving = i - shortWindow + 1;
       if (!IsEmpty(bars[leaving])) {
         sums.shortCloses -= bars[leaving].close;
@@ -132,12 +169,10 @@ void ComputeAverages(StockEntry& entry, const StockEntry& index, std::vector<dou
 
     const int j = search.Find(bar.date, indexHint);
     if (j >= 0) {
-      const std::uint16_t indexClose = index.bars[j].close;
-      relative[i] = indexClose == 0 ? kInfiniteRatio : static_cast<double>(bar.close) / indexClose;
+      carried.Met(bar.close, index.bars[j].close);
       indexHint = j;
-    } else {
-      relative[i] = i > 0 ? relative[i - 1] : 0.0;
     }
+    if (i >= first) relative[i] = carried.Value();
   }
 }
 
@@ -290,13 +325,15 @@ void ComputeIndicators(StockEntry& entry, const StockEntry& index) {
   std::vector<double>& upDown = Scratch(0, slots);
   std::vector<double>& relative = Scratch(1, slots);
   std::vector<std::uint8_t>& up = UpBars(slots);
+  // The averages leave the dates as they are.
+  const int first = entry.FirstUploadIndex();
   if (weekly) {
-    ComputeAverages<kWeeklyShortWindow, kWeeklyLongWindow>(entry, index, upDown, relative, up);
+    ComputeAverages<kWeeklyShortWindow, kWeeklyLongWindow>(entry, index, first, upDown, relative,
+                                                           up);
   } else {
-    ComputeAverages<kDailyShortWindow, kDailyLongWindow>(entry, index, upDown, relative, up);
+    ComputeAverages<kDailyShortWindow, kDailyLongWindow>(entry, index, first, upDown, relative, up);
   }
 
-  const int first = entry.FirstUploadIndex();
   const int windowSize = slots - first;
   double maxUpDown = 0.0;
   double maxRelative = 0.0;
