@@ -208,73 +208,28 @@ bool MarkVolumeMove(GrowArray<PriceBar>& bars, int slot, int k) {
   return true;
 }
 
-// The position of the highest high and of the lowest low over a window of positions that moves
-// forward one at a time; on equal values the earlier position wins. Each keeps, in a ring, the
-// positions that may still become the extreme: later ones with a value that is not beaten.
-class MovingExtremes {
- public:
-  MovingExtremes(const PriceBar* bars) : bars_(bars) {}
-
-  // The window grows to end (exclusive) and loses what lies before begin.
-  void MoveTo(int begin, int end) {
-    for (; next_ < end; ++next_) {
-      Push(highs_, [this](int a, int b) { return bars_[a].high < bars_[b].high; });
-      Push(lows_, [this](int a, int b) { return bars_[a].low > bars_[b].low; });
-    }
-    highs_.DropBefore(begin);
-    lows_.DropBefore(begin);
+// Whether the bar at position k holds the extreme of its neighbourhood, positions k - 10 up to
+// end (exclusive): on equal values the earlier position wins, so every bar before it must be
+// beaten and none after it may beat it. The nearest bars are looked at first, as they are the
+// likeliest to decide.
+template <class Beats>
+bool IsExtremeAt(const PriceBar* bars, int k, int end, Beats beats) {
+  for (int d = 1; d <= kNeighbourhood; ++d) {
+    if (!beats(bars[k], bars[k - d])) return false;
+    if (k + d < end && beats(bars[k + d], bars[k])) return false;
   }
-
-  // A highest high of 0 or a lowest low of 65535 is no extreme: nothing passes the start value.
-  bool HighestAt(int position) const {
-    return !highs_.Empty() && highs_.Front() == position && bars_[position].high > 0;
-  }
-  bool LowestAt(int position) const {
-    return !lows_.Empty() && lows_.Front() == position && bars_[position].low < UINT16_MAX;
-  }
-
- private:
-  // More than a window's 2 x kNeighbourhood positions, and a power of two, so a place in the
-  // ring is its low bits.
-  static constexpr unsigned kRing = 32;
-  static_assert((kRing & (kRing - 1)) == 0 && kRing > 2 * kNeighbourhood);
-  struct Ring {
-    int at[kRing] = {};
-    unsigned first = 0;
-    unsigned count = 0;
-
-    bool Empty() const { return count == 0; }
-    int Front() const { return at[first]; }
-    int Back() const { return at[(first + count - 1) & (kRing - 1)]; }
-    void PushBack(int position) { at[(first + count++) & (kRing - 1)] = position; }
-    void PopBack() { --count; }
-    void DropBefore(int begin) {
-      while (count > 0 && at[first] < begin) {
-        first = (first + 1) & (kRing - 1);
-        --count;
-      }
-    }
-  };
-
-  // A position beaten by the new one can never be the extreme again; an equal one stays ahead.
-  template <class Beaten>
-  void Push(Ring& ring, Beaten beaten) {
-    while (!ring.Empty() && beaten(ring.Back(), next_)) ring.PopBack();
-    ring.PushBack(next_);
-  }
-
-  const PriceBar* bars_;
-  int next_ = 0;
-  Ring highs_;
-  Ring lows_;
-};
+  return true;
+}
 
 // 0x01 for the lowest low and 0x80 for the highest high of the bar's neighbourhood: ten bars
-// before it and up to nine after, within the window.
-void MarkExtremes(MovingExtremes& extremes, PriceBar& bar, int windowSize, int k) {
-  extremes.MoveTo(k - kNeighbourhood, std::min(k + kNeighbourhood, windowSize));
-  if (extremes.LowestAt(k)) bar.markers |= kMarkerLowestLow;
-  if (extremes.HighestAt(k)) bar.markers |= kMarkerHighestHigh;
+// before it and up to nine after, within the window. A highest high of 0 or a lowest low of 65535
+// is no extreme: nothing passes the start value.
+void MarkExtremes(const PriceBar* window, PriceBar& bar, int windowSize, int k) {
+  const int end = std::min(k + kNeighbourhood, windowSize);
+  const auto lower = [](const PriceBar& a, const PriceBar& b) { return a.low < b.low; };
+  const auto higher = [](const PriceBar& a, const PriceBar& b) { return a.high > b.high; };
+  if (bar.low < UINT16_MAX && IsExtremeAt(window, k, end, lower)) bar.markers |= kMarkerLowestLow;
+  if (bar.high > 0 && IsExtremeAt(window, k, end, higher)) bar.markers |= kMarkerHighestHigh;
 }
 
 // The working arrays of the thread's calls, kept from call to call.
@@ -340,13 +295,13 @@ void ComputeIndicators(StockEntry& entry, const StockEntry& index) {
   double minRelative = kInfiniteRatio;
   IndexSearch search(index);
   int indexHint = -1;
-  MovingExtremes extremes(bars.Data() + first);
+  const PriceBar* const window = bars.Data() + first;
   for (int k = 0; k < windowSize; ++k) {
     const int s = first + k;
     PriceBar& bar = bars[s];
     if (IsEmpty(bar)) continue;
     if (!weekly && k > 0 && !MarkVolumeMove(bars, s, k)) continue;
-    if (k > kNeighbourhood) MarkExtremes(extremes, bar, windowSize, k);
+    if (k > kNeighbourhood) MarkExtremes(window, bar, windowSize, k);
     entry.priceMax = std::max(entry.priceMax, bar.high);
     entry.priceMin = std::min(entry.priceMin, bar.low);
     entry.volumeMax = std::max(entry.volumeMax, bar.volume);
