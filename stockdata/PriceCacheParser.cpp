@@ -1,6 +1,7 @@
 #include "stockdata/PriceCacheParser.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -119,6 +120,16 @@ int WeekdayOf(std::int64_t dayNumber) { return static_cast<int>(((dayNumber + 4)
 constexpr int kExactDigits = 15;
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// The same as whole numbers.
+constexpr auto kWholePowersOfTen = [] {
+  std::array<std::uint64_t, std::size(kPowersOfTen)> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
 
 // The number of a price field, as ParseDecimal reads it.
 double PriceValue(std::string_view field) {
@@ -257,11 +268,10 @@ struct PlainPrice {
   // the text, that is the whole number the digits make in the unit: the quotient and product
   // then stay well within half a unit of it, so rounding half up lands on it.
   std::uint16_t Scaled(std::uint16_t kindFlags) const {
-    const std::uint32_t factor = UnitFactor(kindFlags);
-    const int decimals = factor == 100 ? 2 : factor == 10 ? 1 : 0;
+    const int unitClass = kindFlags & kPriceUnitBits;
+    const int decimals = unitClass == kUnitHundredths ? 2 : unitClass == kUnitTenths ? 1 : 0;
     if (fraction > decimals) return Scaled16(Value(), kindFlags);
-    const std::uint64_t units =
-        digits * (factor / static_cast<std::uint32_t>(kPowersOfTen[fraction]));
+    const std::uint64_t units = digits * kWholePowersOfTen[decimals - fraction];
     return static_cast<std::uint16_t>(units > UINT32_MAX ? UINT32_MAX : units);
   }
 };
@@ -273,7 +283,7 @@ struct PlainPrice {
 int UnitClassOf(const PlainPrice& price) {
   constexpr int kFewerThanThreeWholeDigits = kExactDigits - 2;
   if (price.fraction > kFewerThanThreeWholeDigits) return kUnitHundredths;
-  const std::uint64_t limit = 65535 * static_cast<std::uint64_t>(kPowersOfTen[price.fraction]);
+  const std::uint64_t limit = 65535 * kWholePowersOfTen[price.fraction];
   if (price.digits * 10 >= limit) return kUnitWhole;
   if (price.digits * 100 >= limit) return kUnitTenths;
   return kUnitHundredths;
