@@ -143,7 +143,8 @@ void ComputeAverages(StockEntry& entry, const StockEntry& index, int first,
     sums.volume += bar.volume;
     // A bar leaves the window on the side it entered, as told when it entered.
     up[i] = IsUpBar(bars, i) ? 1 : 0;
-    (up[i] != 0 ? sums.upVolume : sums.downVolume) += bar.volume;
+    sums.upVolume += up[i] * std::uint64_t{bar.volume};
+    sums.downVolume += (1 - up[i]) * std::uint64_t{bar.volume};
     if (++sums.shortCount >= shortWindow) {
       bar.averageA = static_cast<std::uint16_t>(sums.shortCloses / shortWindow);
       bar.volumeAverage = static_cast<std::uint32_t>(sums.volume / shortWindow);
@@ -156,7 +157,8 @@ void ComputeAverages(StockEntry& entry, const StockEntry& index, int first,
       if (!IsEmpty(bars[leaving])) {
         sums.shortCloses -= bars[leaving].close;
         sums.volume -= bars[leaving].volume;
-        (up[leaving] != 0 ? sums.upVolume : sums.downVolume) -= bars[leaving].volume;
+        sums.upVolume -= up[leaving] * std::uint64_t{bars[leaving].volume};
+        sums.downVolume -= (1 - up[leaving]) * std::uint64_t{bars[leaving].volume};
       }
     }
 
@@ -296,15 +298,19 @@ void ComputeIndicators(StockEntry& entry, const StockEntry& index) {
   IndexSearch search(index);
   int indexHint = -1;
   const PriceBar* const window = bars.Data() + first;
+  // The header's ranges, kept here while the bars are walked.
+  std::uint16_t priceMax = 0;
+  std::uint16_t priceMin = UINT16_MAX;
+  std::uint32_t volumeMax = 0;
   for (int k = 0; k < windowSize; ++k) {
     const int s = first + k;
     PriceBar& bar = bars[s];
     if (IsEmpty(bar)) continue;
     if (!weekly && k > 0 && !MarkVolumeMove(bars, s, k)) continue;
     if (k > kNeighbourhood) MarkExtremes(window, bar, windowSize, k);
-    entry.priceMax = std::max(entry.priceMax, bar.high);
-    entry.priceMin = std::min(entry.priceMin, bar.low);
-    entry.volumeMax = std::max(entry.volumeMax, bar.volume);
+    priceMax = std::max(priceMax, bar.high);
+    priceMin = std::min(priceMin, bar.low);
+    volumeMax = std::max(volumeMax, bar.volume);
     maxUpDown = std::max(maxUpDown, upDown[s]);
     const int j = search.Find(bar.date, indexHint);
     if (j >= 0) {
@@ -313,6 +319,9 @@ void ComputeIndicators(StockEntry& entry, const StockEntry& index) {
       indexHint = j;
     }
   }
+  entry.priceMax = priceMax;
+  entry.priceMin = priceMin;
+  entry.volumeMax = volumeMax;
 
   for (int s = first; s < slots; ++s) {
     PriceBar& bar = bars[s];

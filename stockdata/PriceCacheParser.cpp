@@ -289,29 +289,46 @@ int UnitClassOf(const PlainPrice& price) {
   return kUnitHundredths;
 }
 
+constexpr std::uint32_t kNoMonth = 0;
+
+// The month of a three-letter English name exactly as the quote service writes it, or kNoMonth.
+// A table's lines come a month at a time, so the last name found is tried first.
+class PlainMonths {
+ public:
+  std::uint32_t Of(const char* name) {
+    if (last_ != kNoMonth && name[0] == lastName_[0] && name[1] == lastName_[1] &&
+        name[2] == lastName_[2]) {
+      return last_;
+    }
+    for (std::uint32_t month = 0; month < 12; ++month) {
+      const std::string_view known = platform::kMonthNames[month];
+      if (name[0] == known[0] && name[1] == known[1] && name[2] == known[2]) {
+        last_ = month + 1;
+        lastName_ = known;
+        return last_;
+      }
+    }
+    return kNoMonth;
+  }
+
+ private:
+  std::uint32_t last_ = kNoMonth;
+  std::string_view lastName_;
+};
+
 struct PlainLine {
   PackedDate date = 0;
   PlainPrice prices[4];  // open, high, low, close
   std::uint32_t volume = 0;
+  PlainMonths months;  // kept from line to line
 };
-
-constexpr std::uint32_t kNoMonth = 0;
-
-// The month of a three-letter English name exactly as the quote service writes it, or kNoMonth.
-std::uint32_t PlainMonth(const char* name) {
-  for (std::uint32_t month = 0; month < 12; ++month) {
-    const std::string_view known = platform::kMonthNames[month];
-    if (name[0] == known[0] && name[1] == known[1] && name[2] == known[2]) return month + 1;
-  }
-  return kNoMonth;
-}
 
 unsigned TwoDigits(const char* at) {
   return static_cast<unsigned>((at[0] - '0') * 10 + (at[1] - '0'));
 }
 
 // The date up to the comma that ends it; null when it is not one of the plain forms.
-const char* PlainDate(const char* at, const char* limit, PackedDate& date) {
+const char* PlainDate(const char* at, const char* limit, PlainMonths& months, PackedDate& date) {
   if (limit - at < 11 || !IsDigit(at[0]) || !IsDigit(at[1])) {
     // "4-Dec-07": one digit of day.
     if (limit - at < 10 || !IsDigit(at[0]) || at[1] != '-') return nullptr;
@@ -323,7 +340,7 @@ const char* PlainDate(const char* at, const char* limit, PackedDate& date) {
         month[6] != ',') {
       return nullptr;
     }
-    const std::uint32_t monthNumber = PlainMonth(month);
+    const std::uint32_t monthNumber = months.Of(month);
     if (monthNumber == kNoMonth) return nullptr;
     const unsigned day = dayDigits == 1 ? static_cast<unsigned>(at[0] - '0') : TwoDigits(at);
     date =
@@ -367,7 +384,7 @@ const char* ReadPlainPrice(const char* at, const char* limit, PlainPrice& price)
 std::size_t ReadPlainLine(std::string_view text, PlainLine& line) {
   const char* const begin = text.data();
   const char* const limit = begin + std::min(text.size(), kLineBufferSize - 1);
-  const char* at = PlainDate(begin, limit, line.date);
+  const char* at = PlainDate(begin, limit, line.months, line.date);
   if (at == nullptr) return 0;
   for (PlainPrice& price : line.prices) {
     at = ReadPlainPrice(at + 1, limit, price);
