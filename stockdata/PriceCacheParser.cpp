@@ -511,8 +511,10 @@ bool ParsePriceCache(std::string_view cacheFolder, StockEntry& entry, const Spli
   const platform::PathText fileName = PriceCacheFileName(cacheFolder, entry);
 
   const int slots = entry.IsWeekly() ? kWeeklySlots : kDailySlots;
-  if (!entry.bars.SetSize(slots)) entry.bars.SetSize(0);  // no memory: no bars, but no old ones
-  for (PriceBar& bar : entry.bars) bar = PriceBar{};
+  // Emptied first, so every slot is made afresh (empty) once; without memory there are no bars,
+  // but no old ones either.
+  entry.bars.RemoveAll();
+  if (!entry.bars.SetSize(slots)) entry.bars.SetSize(0);
 
   if (Canceled(isCanceled)) return false;
 
