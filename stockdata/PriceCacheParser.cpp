@@ -249,10 +249,6 @@ bool SplitLine(std::string_view line, std::string_view (&fields)[kLineFields]) {
   return true;
 }
 
-// A price line of the form the market sends and the conduit writes, read in one walk: a date
-// "4-Dec-07", "04-Dec-07" or "2007-12-04", four prices of digits and at most one point, a volume
-// of digits, perhaps further fields, and a line end within the first 127 characters. Every such
-// line reads as the general path reads it; any other text is left to that path.
 // A price as its digits and the number of them after the point.
 struct PlainPrice {
   std::uint64_t digits = 0;
@@ -316,6 +312,10 @@ class PlainMonths {
   std::string_view lastName_;
 };
 
+// A price line of the form the market sends and the conduit writes, read in one walk: a date
+// "4-Dec-07", "04-Dec-07" or "2007-12-04", four prices of digits and at most one point, a volume
+// of digits, perhaps further fields, and a line end within the first 127 characters. Every such
+// line reads as the general path reads it; any other text is left to that path.
 struct PlainLine {
   PackedDate date = 0;
   PlainPrice prices[4];  // open, high, low, close
