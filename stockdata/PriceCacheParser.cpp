@@ -409,6 +409,19 @@ std::size_t ReadPlainLine(std::string_view text, PlainLine& line) {
   return static_cast<std::size_t>(at - begin) + (crLf ? 2 : 1);
 }
 
+// PlaceBar, here where the parser places every line.
+inline int PlaceBarBelow(StockEntry& entry, const PriceBar& bar, int hint) {
+  const int last = entry.bars.Size() - 1;
+  int slot = hint < 0 || hint > last ? last : hint - 1;
+  for (; slot >= 0; --slot) {
+    const PackedDate date = entry.bars[slot].date;
+    if (IsNoDate(date) || date == bar.date) break;
+  }
+  if (slot < 0) return -1;
+  entry.bars[slot] = bar;
+  return slot;
+}
+
 // The bars of one file, placed line by line.
 class BarPlacer {
  public:
@@ -464,7 +477,7 @@ class BarPlacer {
     bar.date = date;
     fill(bar, entry_.kindFlags);
     splits_.Apply(bar, weekly_);
-    hint_ = PlaceBar(entry_, bar, hint_);
+    hint_ = PlaceBarBelow(entry_, bar, hint_);
     if (hint_ == 0 && !full_) Filled();
   }
 
@@ -582,15 +595,7 @@ void RescaleBars(StockEntry& entry, int unitClass) {
 }
 
 int PlaceBar(StockEntry& entry, const PriceBar& bar, int hint) {
-  const int last = entry.bars.Size() - 1;
-  int slot = hint < 0 || hint > last ? last : hint - 1;
-  for (; slot >= 0; --slot) {
-    const PackedDate date = entry.bars[slot].date;
-    if (IsNoDate(date) || date == bar.date) break;
-  }
-  if (slot < 0) return -1;
-  entry.bars[slot] = bar;
-  return slot;
+  return PlaceBarBelow(entry, bar, hint);
 }
 
 }  // namespace stockdata
