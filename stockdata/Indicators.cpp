@@ -145,6 +145,8 @@ void ComputeAverages(StockEntry& entry, const StockEntry& index, int first,
     up[i] = IsUpBar(bars, i) ? 1 : 0;
     sums.upVolume += up[i] * std::uint64_t{bar.volume};
     sums.downVolume += (1 - up[i]) * std::uint64_t{bar.volume};
+    // Before its window is full a bar has no ratio.
+    if (i >= first) upDown[i] = 0.0;
     if (++sums.shortCount >= shortWindow) {
       bar.averageA = static_cast<std::uint16_t>(sums.shortCloses / shortWindow);
       bar.volumeAverage = static_cast<std::uint32_t>(sums.volume / shortWindow);
@@ -234,11 +236,13 @@ void MarkExtremes(const PriceBar* window, PriceBar& bar, int windowSize, int k) 
   if (bar.high > 0 && IsExtremeAt(window, k, end, higher)) bar.markers |= kMarkerHighestHigh;
 }
 
-// The working arrays of the thread's calls, kept from call to call.
+// The working arrays of the thread's calls, kept from call to call. They are not cleared: each
+// slot read afterwards (one of a bar from the first slot of the upload window on) is written
+// first.
 std::vector<double>& Scratch(int which, int slots) {
   thread_local std::vector<double> arrays[2];
   std::vector<double>& array = arrays[which];
-  array.assign(static_cast<std::size_t>(slots), 0.0);
+  if (array.size() < static_cast<std::size_t>(slots)) array.resize(static_cast<std::size_t>(slots));
   return array;
 }
 
