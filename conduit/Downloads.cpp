@@ -226,9 +226,11 @@ StockOutcome DownloadStock(const DownloadView& view, Downloader& downloader, boo
   if (!ReadFundamentalsFile(view.cacheFolder, view.progress, daily)) return StockOutcome::kCanceled;
   stockdata::ComputeIndicators(daily, dailyIndex);
   stockdata::ComputeIndicators(weekly, weeklyIndex);
-  // From here on only the bars that go to the handheld are looked at.
-  daily.KeepOnlyUploadWindow();
+  // From here on only the bars that go to the handheld are looked at. The smaller array first:
+  // each full array is then given back whole, and the next stock's arrays of the same sizes take
+  // its memory again rather than new pages.
   weekly.KeepOnlyUploadWindow();
+  daily.KeepOnlyUploadWindow();
   return StockOutcome::kDone;
 }
 

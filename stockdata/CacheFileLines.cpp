@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 
 #include "platform/TextFile.h"
 #include "stockdata/CacheFolder.h"
@@ -14,12 +15,24 @@ namespace stockdata {
 
 namespace {
 
-constexpr std::size_t kReadSize = 64 * 1024;
-
 // The text of the thread's last file: the buffer grows to the largest file and stays, so that
-// reading thousands of files allocates it once.
-std::string& Buffer() {
-  thread_local std::string buffer;
+// reading thousands of files allocates it once. It is never cleared: only what a read put there
+// is looked at.
+struct FileBuffer {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+
+  char* Reserve(std::size_t wanted) {
+    if (wanted > size) {
+      data.reset(new char[wanted]);
+      size = wanted;
+    }
+    return data.get();
+  }
+};
+
+FileBuffer& Buffer() {
+  thread_local FileBuffer buffer;
   return buffer;
 }
 
@@ -31,20 +44,21 @@ bool CacheFileLines::Open(const std::string& path) {
   struct stat status {};
   const int descriptor = OpenCacheFile(path, status);
   if (descriptor < 0) return false;
-  std::string& buffer = Buffer();
-  constexpr std::size_t kLimit = platform::TextReader::kFileSizeLimit;
-  // The file may grow while it is read: what it holds at the limit is all that is read.
+  // What the file held when it was opened is read (OpenCacheFile keeps it within the limit): a
+  // cache file is replaced by a new one under its name, never written in place, so one read
+  // usually takes it all and no further read is needed to find its end.
+  const auto expected = std::min(static_cast<std::size_t>(platform::TextReader::kFileSizeLimit),
+                                 static_cast<std::size_t>(status.st_size));
+  char* const data = Buffer().Reserve(expected + 1);
   std::size_t size = 0;
-  buffer.resize(std::min(kLimit, static_cast<std::size_t>(status.st_size) + 1));
-  while (size < kLimit) {
-    if (buffer.size() == size) buffer.resize(std::min(kLimit, size + kReadSize));
-    const ssize_t got = ::read(descriptor, buffer.data() + size, buffer.size() - size);
+  while (size < expected) {
+    const ssize_t got = ::read(descriptor, data + size, expected - size);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     size += static_cast<std::size_t>(got);
   }
   ::close(descriptor);
-  text_ = std::string_view(buffer.data(), size);
+  text_ = std::string_view(data, size);
   return true;
 }
 

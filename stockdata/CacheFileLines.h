@@ -19,6 +19,11 @@ class CacheFileLines {
   // line end. False at the end of the file.
   bool Next(std::size_t pieceSize, std::string_view& piece);
 
+  // The text not yet handed out, for a reader that takes a line of a form it knows by itself;
+  // Skip then moves past what it took (at most the whole rest).
+  std::string_view Rest() const { return text_.substr(at_); }
+  void Skip(std::size_t count) { at_ += count < text_.size() - at_ ? count : text_.size() - at_; }
+
  private:
   std::string_view text_;
   std::size_t at_ = 0;

@@ -287,10 +287,9 @@ int OpenCacheFile(const std::string& path, struct stat& status) {
       return -1;
     }
   }
-  // Reads wait for the file's data from here on: a regular file never blocks them.
+  // Opened without waiting on a pipe; a regular file's reads never heed that flag, so it stays.
   if (!S_ISREG(status.st_mode) || !CacheFileOwners(path).Allow(status.st_uid) ||
-      static_cast<std::uintmax_t>(status.st_size) > platform::TextReader::kFileSizeLimit ||
-      ::fcntl(descriptor, F_SETFL, O_RDONLY) != 0) {
+      static_cast<std::uintmax_t>(status.st_size) > platform::TextReader::kFileSizeLimit) {
     ::close(descriptor);
     return -1;
   }

@@ -92,30 +92,75 @@ struct RunningSums {
   int longCount = 0;
 };
 
-void ComputeAverages(StockEntry& entry, const StockEntry& index, int shortWindow, int longWindow,
-                     std::vector<double>& upDown, std::vector<double>& relative) {
+// The ratio to the index that a bar carries: that of the last bar that met the index, carried on
+// by the bars after it that do not, or 0 after an empty slot. Its quotient is worked out once,
+// when a bar that is looked at later asks for it.
+class CarriedRatio {
+ public:
+  void Empty() {
+    known_ = true;
+    value_ = 0.0;
+  }
+  void Met(std::uint16_t close, std::uint16_t indexClose) {
+    known_ = false;
+    close_ = close;
+    indexClose_ = indexClose;
+  }
+  double Value() {
+    if (!known_) {
+      value_ = indexClose_ == 0 ? kInfiniteRatio : static_cast<double>(close_) / indexClose_;
+      known_ = true;
+    }
+    return value_;
+  }
+
+ private:
+  bool known_ = true;
+  double value_ = 0.0;
+  std::uint16_t close_ = 0;
+  std::uint16_t indexClose_ = 0;
+};
+
+// The windows are constants of each kind, so the averages divide by a constant. The ratios are
+// kept from slot first on, the only ones read afterwards.
+template <int shortWindow, int longWindow>
+void ComputeAverages(StockEntry& entry, const StockEntry& index, int first,
+                     std::vector<double>& upDown, std::vector<double>& relative,
+                     std::vector<std::uint8_t>& up) {
   GrowArray<PriceBar>& bars = entry.bars;
   RunningSums sums;
   IndexSearch search(index);
   int indexHint = -1;
+  CarriedRatio carried;
   for (int i = 0; i < bars.Size(); ++i) {
     PriceBar& bar = bars[i];
-    if (IsEmpty(bar)) continue;
+    if (IsEmpty(bar)) {
+      carried.Empty();
+      continue;
+    }
 
     sums.shortCloses += bar.close;
     sums.volume += bar.volume;
-    (IsUpBar(bars, i) ? sums.upVolume : sums.downVolume) += bar.volume;
+    // A bar leaves the window on the side it entered, as told when it entered.
+    up[i] = IsUpBar(bars, i) ? 1 : 0;
+    sums.upVolume += up[i] * std::uint64_t{bar.volume};
+    sums.downVolume += (1 - up[i]) * std::uint64_t{bar.volume};
+    // Before its window is full a bar has no ratio.
+    if (i >= first) upDown[i] = 0.0;
     if (++sums.shortCount >= shortWindow) {
       bar.averageA = static_cast<std::uint16_t>(sums.shortCloses / shortWindow);
       bar.volumeAverage = static_cast<std::uint32_t>(sums.volume / shortWindow);
-      upDown[i] = sums.downVolume == 0
-                      ? kInfiniteRatio
-                      : static_cast<double>(sums.upVolume) / static_cast<double>(sums.downVolume);
+      if (i >= first) {
+        upDown[i] = sums.downVolume == 0
+                        ? kInfiniteRatio
+                        : static_cast<double>(sums.upVolume) / static_cast<double>(sums.downVolume);
+      }
       const int leaving = i - shortWindow + 1;
       if (!IsEmpty(bars[leaving])) {
         sums.shortCloses -= bars[leaving].close;
         sums.volume -= bars[leaving].volume;
-        (IsUpBar(bars, leaving) ? sums.upVolume : sums.downVolume) -= bars[leaving].volume;
+        sums.upVolume -= up[leaving] * std::uint64_t{bars[leaving].volume};
+        sums.downVolume -= (1 - up[leaving]) * std::uint64_t{bars[leaving].volume};
       }
     }
 
@@ -128,12 +173,10 @@ void ComputeAverages(StockEntry& entry, const StockEntry& index, int shortWindow
 
     const int j = search.Find(bar.date, indexHint);
     if (j >= 0) {
-      const std::uint16_t indexClose = index.bars[j].close;
-      relative[i] = indexClose == 0 ? kInfiniteRatio : static_cast<double>(bar.close) / indexClose;
+      carried.Met(bar.close, index.bars[j].close);
       indexHint = j;
-    } else {
-      relative[i] = i > 0 ? relative[i - 1] : 0.0;
     }
+    if (i >= first) relative[i] = carried.Value();
   }
 }
 
@@ -146,13 +189,14 @@ bool MarkVolumeMove(GrowArray<PriceBar>& bars, int slot, int k) {
   const std::uint32_t y = bar.close;
   const std::uint32_t p = previous.close;
   if (p == 0) return false;
+  // A move of 1 % or more: its hundredfold at least the previous close (as whole percents).
   if (y < p) {
     if (bar.volume > previous.volume) {
-      bar.markers |= (p - y) * 100 / p >= 1 ? kMarkerLargeDown : kMarkerSmallDown;
+      bar.markers |= (p - y) * 100 >= p ? kMarkerLargeDown : kMarkerSmallDown;
     }
     return true;
   }
-  if ((y - p) * 100 / p < 1 || bar.volume <= previous.volume || bar.volume <= bar.volumeAverage ||
+  if ((y - p) * 100 < p || bar.volume <= previous.volume || bar.volume <= bar.volumeAverage ||
       k < kBreakoutWalk) {
     return true;
   }
@@ -168,78 +212,45 @@ bool MarkVolumeMove(GrowArray<PriceBar>& bars, int slot, int k) {
   return true;
 }
 
-// The position of the highest high and of the lowest low over a window of positions that moves
-// forward one at a time; on equal values the earlier position wins. Each keeps, in a ring, the
-// positions that may still become the extreme: later ones with a value that is not beaten.
-class MovingExtremes {
- public:
-  MovingExtremes(const PriceBar* bars) : bars_(bars) {}
-
-  // The window grows to end (exclusive) and loses what lies before begin.
-  void MoveTo(int begin, int end) {
-    for (; next_ < end; ++next_) {
-      Push(highs_, [this](int a, int b) { return bars_[a].high < bars_[b].high; });
-      Push(lows_, [this](int a, int b) { return bars_[a].low > bars_[b].low; });
-    }
-    highs_.DropBefore(begin);
-    lows_.DropBefore(begin);
+// Whether the bar at position k holds the extreme of its neighbourhood, positions k - 10 up to
+// end (exclusive): on equal values the earlier position wins, so every bar before it must be
+// beaten and none after it may beat it. The nearest bars are looked at first, as they are the
+// likeliest to decide.
+template <class Beats>
+bool IsExtremeAt(const PriceBar* bars, int k, int end, Beats beats) {
+  for (int d = 1; d <= kNeighbourhood; ++d) {
+    if (!beats(bars[k], bars[k - d])) return false;
+    if (k + d < end && beats(bars[k + d], bars[k])) return false;
   }
-
-  // A highest high of 0 or a lowest low of 65535 is no extreme: nothing passes the start value.
-  bool HighestAt(int position) const {
-    return !highs_.Empty() && highs_.Front() == position && bars_[position].high > 0;
-  }
-  bool LowestAt(int position) const {
-    return !lows_.Empty() && lows_.Front() == position && bars_[position].low < UINT16_MAX;
-  }
-
- private:
-  static constexpr int kRing = 32;  // more than a window's 2 x kNeighbourhood positions
-  struct Ring {
-    int at[kRing] = {};
-    int first = 0;
-    int count = 0;
-
-    bool Empty() const { return count == 0; }
-    int Front() const { return at[first]; }
-    int Back() const { return at[(first + count - 1) % kRing]; }
-    void PushBack(int position) { at[(first + count++) % kRing] = position; }
-    void PopBack() { --count; }
-    void DropBefore(int begin) {
-      while (count > 0 && at[first] < begin) {
-        first = (first + 1) % kRing;
-        --count;
-      }
-    }
-  };
-
-  // A position beaten by the new one can never be the extreme again; an equal one stays ahead.
-  template <class Beaten>
-  void Push(Ring& ring, Beaten beaten) {
-    while (!ring.Empty() && beaten(ring.Back(), next_)) ring.PopBack();
-    ring.PushBack(next_);
-  }
-
-  const PriceBar* bars_;
-  int next_ = 0;
-  Ring highs_;
-  Ring lows_;
-};
-
-// 0x01 for the lowest low and 0x80 for the highest high of the bar's neighbourhood: ten bars
-// before it and up to nine after, within the window.
-void MarkExtremes(MovingExtremes& extremes, PriceBar& bar, int windowSize, int k) {
-  extremes.MoveTo(k - kNeighbourhood, std::min(k + kNeighbourhood, windowSize));
-  if (extremes.LowestAt(k)) bar.markers |= kMarkerLowestLow;
-  if (extremes.HighestAt(k)) bar.markers |= kMarkerHighestHigh;
+  return true;
 }
 
-// The working arrays of the thread's calls, kept from call to call.
+// 0x01 for the lowest low and 0x80 for the highest high of the bar's neighbourhood: ten bars
+// before it and up to nine after, within the window. A highest high of 0 or a lowest low of 65535
+// is no extreme: nothing passes the start value.
+void MarkExtremes(const PriceBar* window, PriceBar& bar, int windowSize, int k) {
+  const int end = std::min(k + kNeighbourhood, windowSize);
+  const auto lower = [](const PriceBar& a, const PriceBar& b) { return a.low < b.low; };
+  const auto higher = [](const PriceBar& a, const PriceBar& b) { return a.high > b.high; };
+  if (bar.low < UINT16_MAX && IsExtremeAt(window, k, end, lower)) bar.markers |= kMarkerLowestLow;
+  if (bar.high > 0 && IsExtremeAt(window, k, end, higher)) bar.markers |= kMarkerHighestHigh;
+}
+
+// The working arrays of the thread's calls, kept from call to call. They are not cleared: each
+// slot read afterwards (one of a bar from the first slot of the upload window on) is written
+// first.
 std::vector<double>& Scratch(int which, int slots) {
   thread_local std::vector<double> arrays[2];
   std::vector<double>& array = arrays[which];
-  array.assign(static_cast<std::size_t>(slots), 0.0);
+  if (array.size() < static_cast<std::size_t>(slots)) array.resize(static_cast<std::size_t>(slots));
   return array;
+}
+
+// Whether each bar is an up bar, for the thread's calls; only the bars placed are set and read.
+std::vector<std::uint8_t>& UpBars(int slots) {
+  thread_local std::vector<std::uint8_t> up;
+  if (up.size() < static_cast<std::size_t>(slots)) up.resize(static_cast<std::size_t>(slots));
+  return up;
 }
 
 // The up/down ratio's scale in the header: the highest ratio times 1000, in its low 16 bits,
@@ -255,8 +266,6 @@ std::uint16_t StrengthScaleOf(double maxUpDown) {
 
 void ComputeIndicators(StockEntry& entry, const StockEntry& index) {
   const bool weekly = entry.IsWeekly();
-  const int shortWindow = weekly ? kWeeklyShortWindow : kDailyShortWindow;
-  const int longWindow = weekly ? kWeeklyLongWindow : kDailyLongWindow;
   GrowArray<PriceBar>& bars = entry.bars;
   const int slots = bars.Size();
 
@@ -276,25 +285,36 @@ void ComputeIndicators(StockEntry& entry, const StockEntry& index) {
 
   std::vector<double>& upDown = Scratch(0, slots);
   std::vector<double>& relative = Scratch(1, slots);
-  ComputeAverages(entry, index, shortWindow, longWindow, upDown, relative);
-
+  std::vector<std::uint8_t>& up = UpBars(slots);
+  // The averages leave the dates as they are.
   const int first = entry.FirstUploadIndex();
+  if (weekly) {
+    ComputeAverages<kWeeklyShortWindow, kWeeklyLongWindow>(entry, index, first, upDown, relative,
+                                                           up);
+  } else {
+    ComputeAverages<kDailyShortWindow, kDailyLongWindow>(entry, index, first, upDown, relative, up);
+  }
+
   const int windowSize = slots - first;
   double maxUpDown = 0.0;
   double maxRelative = 0.0;
   double minRelative = kInfiniteRatio;
   IndexSearch search(index);
   int indexHint = -1;
-  MovingExtremes extremes(bars.Data() + first);
+  const PriceBar* const window = bars.Data() + first;
+  // The header's ranges, kept here while the bars are walked.
+  std::uint16_t priceMax = 0;
+  std::uint16_t priceMin = UINT16_MAX;
+  std::uint32_t volumeMax = 0;
   for (int k = 0; k < windowSize; ++k) {
     const int s = first + k;
     PriceBar& bar = bars[s];
     if (IsEmpty(bar)) continue;
     if (!weekly && k > 0 && !MarkVolumeMove(bars, s, k)) continue;
-    if (k > kNeighbourhood) MarkExtremes(extremes, bar, windowSize, k);
-    entry.priceMax = std::max(entry.priceMax, bar.high);
-    entry.priceMin = std::min(entry.priceMin, bar.low);
-    entry.volumeMax = std::max(entry.volumeMax, bar.volume);
+    if (k > kNeighbourhood) MarkExtremes(window, bar, windowSize, k);
+    priceMax = std::max(priceMax, bar.high);
+    priceMin = std::min(priceMin, bar.low);
+    volumeMax = std::max(volumeMax, bar.volume);
     maxUpDown = std::max(maxUpDown, upDown[s]);
     const int j = search.Find(bar.date, indexHint);
     if (j >= 0) {
@@ -303,6 +323,9 @@ void ComputeIndicators(StockEntry& entry, const StockEntry& index) {
       indexHint = j;
     }
   }
+  entry.priceMax = priceMax;
+  entry.priceMin = priceMin;
+  entry.volumeMax = volumeMax;
 
   for (int s = first; s < slots; ++s) {
     PriceBar& bar = bars[s];

@@ -1,11 +1,13 @@
 #include "stockdata/PriceCacheParser.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 
+#include "platform/MonthNames.h"
 #include "stockdata/CacheFileLines.h"
 #include "stockdata/CacheFolder.h"
 #include "stockdata/PriceCache.h"
@@ -118,6 +120,16 @@ int WeekdayOf(std::int64_t dayNumber) { return static_cast<int>(((dayNumber + 4)
 constexpr int kExactDigits = 15;
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// The same as whole numbers.
+constexpr auto kWholePowersOfTen = [] {
+  std::array<std::uint64_t, std::size(kPowersOfTen)> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
 
 // The number of a price field, as ParseDecimal reads it.
 double PriceValue(std::string_view field) {
@@ -156,8 +168,12 @@ std::uint32_t ScaledValue(double value, std::uint16_t kindFlags) {
   return static_cast<std::uint32_t>(scaled);
 }
 
+std::uint16_t Scaled16(double value, std::uint16_t kindFlags) {
+  return static_cast<std::uint16_t>(ScaledValue(value, kindFlags));
+}
+
 std::uint16_t Price(std::string_view field, std::uint16_t kindFlags) {
-  return static_cast<std::uint16_t>(ScaledValue(PriceValue(field), kindFlags));
+  return Scaled16(PriceValue(field), kindFlags);
 }
 
 // Up to 18 plain digits are read here; anything else as a volume field always was.
@@ -233,24 +249,222 @@ bool SplitLine(std::string_view line, std::string_view (&fields)[kLineFields]) {
   return true;
 }
 
+// A price as its digits and the number of them after the point.
+struct PlainPrice {
+  std::uint64_t digits = 0;
+  int fraction = 0;
+
+  // As PriceValue values the text.
+  double Value() const {
+    const double value = static_cast<double>(digits);
+    return fraction > 0 ? value / kPowersOfTen[fraction] : value;
+  }
+
+  // As ScaledValue(Value(), kindFlags) gives it. When the unit has at least as many decimals as
+  // the text, that is the whole number the digits make in the unit: the quotient and product
+  // then stay well within half a unit of it, so rounding half up lands on it.
+  std::uint16_t Scaled(std::uint16_t kindFlags) const {
+    const int unitClass = kindFlags & kPriceUnitBits;
+    const int decimals = unitClass == kUnitHundredths ? 2 : unitClass == kUnitTenths ? 1 : 0;
+    if (fraction > decimals) return Scaled16(Value(), kindFlags);
+    const std::uint64_t units = digits * kWholePowersOfTen[decimals - fraction];
+    return static_cast<std::uint16_t>(units > UINT32_MAX ? UINT32_MAX : units);
+  }
+};
+
+// The unit class a plain price needs, as UnitForValue(Value()) tells it. With at most 15
+// digits no two such numbers share a double, so the rounded quotient reaches a limit exactly when
+// the number does, and the number is compared with the limit in whole numbers: 6553.5 is 65535
+// tenths, 655.35 is 65535 hundredths.
+int UnitClassOf(const PlainPrice& price) {
+  constexpr int kFewerThanThreeWholeDigits = kExactDigits - 2;
+  if (price.fraction > kFewerThanThreeWholeDigits) return kUnitHundredths;
+  const std::uint64_t limit = 65535 * kWholePowersOfTen[price.fraction];
+  if (price.digits * 10 >= limit) return kUnitWhole;
+  if (price.digits * 100 >= limit) return kUnitTenths;
+  return kUnitHundredths;
+}
+
+constexpr std::uint32_t kNoMonth = 0;
+
+// The month of a three-letter English name exactly as the quote service writes it, or kNoMonth.
+// A table's lines come a month at a time, so the last name found is tried first.
+class PlainMonths {
+ public:
+  std::uint32_t Of(const char* name) {
+    if (last_ != kNoMonth && name[0] == lastName_[0] && name[1] == lastName_[1] &&
+        name[2] == lastName_[2]) {
+      return last_;
+    }
+    for (std::uint32_t month = 0; month < 12; ++month) {
+      const std::string_view known = platform::kMonthNames[month];
+      if (name[0] == known[0] && name[1] == known[1] && name[2] == known[2]) {
+        last_ = month + 1;
+        lastName_ = known;
+        return last_;
+      }
+    }
+    return kNoMonth;
+  }
+
+ private:
+  std::uint32_t last_ = kNoMonth;
+  std::string_view lastName_;
+};
+
+// A price line of the form the market sends and the conduit writes, read in one walk: a date
+// "4-Dec-07", "04-Dec-07" or "2007-12-04", four prices of digits and at most one point, a volume
+// of digits, perhaps further fields, and a line end within the first 127 characters. Every such
+// line reads as the general path reads it; any other text is left to that path.
+struct PlainLine {
+  PackedDate date = 0;
+  PlainPrice prices[4];  // open, high, low, close
+  std::uint32_t volume = 0;
+  PlainMonths months;  // kept from line to line
+};
+
+unsigned TwoDigits(const char* at) {
+  return static_cast<unsigned>((at[0] - '0') * 10 + (at[1] - '0'));
+}
+
+// The date up to the comma that ends it; null when it is not one of the plain forms.
+const char* PlainDate(const char* at, const char* limit, PlainMonths& months, PackedDate& date) {
+  if (limit - at < 11 || !IsDigit(at[0]) || !IsDigit(at[1])) {
+    // "4-Dec-07": one digit of day.
+    if (limit - at < 10 || !IsDigit(at[0]) || at[1] != '-') return nullptr;
+  }
+  if (at[1] == '-' || at[2] == '-') {
+    const int dayDigits = at[1] == '-' ? 1 : 2;
+    const char* const month = at + dayDigits + 1;
+    if (limit - month < 7 || month[3] != '-' || !IsDigit(month[4]) || !IsDigit(month[5]) ||
+        month[6] != ',') {
+      return nullptr;
+    }
+    const std::uint32_t monthNumber = months.Of(month);
+    if (monthNumber == kNoMonth) return nullptr;
+    const unsigned day = dayDigits == 1 ? static_cast<unsigned>(at[0] - '0') : TwoDigits(at);
+    date =
+        MakePackedDate((TwoDigits(month + 4) + kTwoDigitYearToField) % 128, monthNumber, day % 32);
+    return month + 6;
+  }
+  if (limit - at < 11 || !IsDigit(at[2]) || !IsDigit(at[3]) || at[4] != '-' || !IsDigit(at[5]) ||
+      !IsDigit(at[6]) || at[7] != '-' || !IsDigit(at[8]) || !IsDigit(at[9]) || at[10] != ',') {
+    return nullptr;
+  }
+  date = MakePackedDate((TwoDigits(at + 2) + kTwoDigitYearToField) % 128, TwoDigits(at + 5),
+                        TwoDigits(at + 8) % 32);
+  return at + 10;
+}
+
+// A price up to the comma that ends it, valued as PriceValue values it; null when it is not
+// digits with at most one point.
+const char* ReadPlainPrice(const char* at, const char* limit, PlainPrice& price) {
+  std::uint64_t digits = 0;
+  int count = 0;
+  int fraction = -1;
+  for (; at < limit; ++at) {
+    const char c = *at;
+    if (IsDigit(c)) {
+      digits = digits * 10 + static_cast<unsigned>(c - '0');
+      ++count;
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      break;
+    }
+  }
+  if (at == limit || *at != ',' || count == 0 || count > kExactDigits) return nullptr;
+  price.digits = digits;
+  price.fraction = fraction > 0 ? fraction : 0;
+  return at;
+}
+
+// The characters the line takes with its line end, or 0 when it is not a plain line.
+std::size_t ReadPlainLine(std::string_view text, PlainLine& line) {
+  const char* const begin = text.data();
+  const char* const limit = begin + std::min(text.size(), kLineBufferSize - 1);
+  const char* at = PlainDate(begin, limit, line.months, line.date);
+  if (at == nullptr) return 0;
+  for (PlainPrice& price : line.prices) {
+    at = ReadPlainPrice(at + 1, limit, price);
+    if (at == nullptr) return 0;
+  }
+  ++at;
+  std::uint64_t volume = 0;
+  const char* const volumeStart = at;
+  while (at < limit && IsDigit(*at)) volume = volume * 10 + static_cast<unsigned>(*at++ - '0');
+  const auto volumeDigits = static_cast<std::size_t>(at - volumeStart);
+  if (volumeDigits == 0 || volumeDigits > kPlainVolumeDigits) return 0;
+  // Fields after the volume count for nothing; only the line end is looked for.
+  while (at < limit && *at != '\r' && *at != '\n') {
+    if (*at != ',' && at == volumeStart + volumeDigits) return 0;
+    ++at;
+  }
+  if (at == limit) return 0;
+  const std::uint64_t hundreds = volume / 100;
+  line.volume = hundreds > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(hundreds);
+  const char* const end = text.data() + text.size();
+  const bool crLf = *at == '\r' && at + 1 < end && at[1] == '\n';
+  return static_cast<std::size_t>(at - begin) + (crLf ? 2 : 1);
+}
+
+// PlaceBar, here where the parser places every line.
+inline int PlaceBarBelow(StockEntry& entry, const PriceBar& bar, int hint) {
+  const int last = entry.bars.Size() - 1;
+  int slot = hint < 0 || hint > last ? last : hint - 1;
+  for (; slot >= 0; --slot) {
+    const PackedDate date = entry.bars[slot].date;
+    if (IsNoDate(date) || date == bar.date) break;
+  }
+  if (slot < 0) return -1;
+  entry.bars[slot] = bar;
+  return slot;
+}
+
 // The bars of one file, placed line by line.
 class BarPlacer {
  public:
   BarPlacer(StockEntry& entry, const SplitList& splits)
       : entry_(entry), splits_(splits), weekly_(entry.IsWeekly()) {}
 
+  // A line of any form, as the PC's text files split it.
   void Line(std::string_view text) {
     std::string_view fields[kLineFields];
     if (!SplitLine(text, fields)) return;
+    const double high = PriceValue(fields[kHigh]);
+    Place(LineDate(fields[kDate]), UnitForValue(high),
+          [&fields, high](PriceBar& bar, std::uint16_t kindFlags) {
+            bar.volume = Volume(fields[kVolume]);
+            bar.high = Scaled16(high, kindFlags);
+            bar.open = Price(fields[kOpen], kindFlags);
+            bar.close = Price(fields[kClose], kindFlags);
+            bar.low = Price(fields[kLow], kindFlags);
+          });
+  }
+
+  // A line ReadPlainLine read.
+  void Line(const PlainLine& line) {
+    Place(line.date, UnitClassOf(line.prices[1]), [&line](PriceBar& bar, std::uint16_t kindFlags) {
+      bar.volume = line.volume;
+      bar.open = line.prices[0].Scaled(kindFlags);
+      bar.high = line.prices[1].Scaled(kindFlags);
+      bar.low = line.prices[2].Scaled(kindFlags);
+      bar.close = line.prices[3].Scaled(kindFlags);
+    });
+  }
+
+ private:
+  // fill sets the bar's volume and prices in the unit it is given; it is called only for a line
+  // that finds a slot.
+  template <class Fill>
+  void Place(PackedDate date, int unit, const Fill& fill) {
     // A date that names no day (too few parts, an unknown month) would read as an empty slot
     // in the middle of the bars, so its line is skipped like any other malformed one.
-    const PackedDate date = LineDate(fields[kDate]);
     if (IsNoDate(date)) return;
 
-    // The unit is coarsened first when the line's high needs it, even for a line that then
-    // finds no slot.
-    const double high = PriceValue(fields[kHigh]);
-    const int unit = UnitForValue(high);
+    // The unit is coarsened first when the line's high needs it (unit), even for a line that
+    // then finds no slot.
     if (unit != UnitOf(entry_)) RescaleBars(entry_, unit);
 
     // Once every slot holds a bar, an older line only replaces one of its own date.
@@ -261,17 +475,12 @@ class BarPlacer {
 
     PriceBar bar;
     bar.date = date;
-    bar.volume = Volume(fields[kVolume]);
-    bar.open = Price(fields[kOpen], entry_.kindFlags);
-    bar.close = Price(fields[kClose], entry_.kindFlags);
-    bar.high = static_cast<std::uint16_t>(ScaledValue(high, entry_.kindFlags));
-    bar.low = Price(fields[kLow], entry_.kindFlags);
+    fill(bar, entry_.kindFlags);
     splits_.Apply(bar, weekly_);
-    hint_ = PlaceBar(entry_, bar, hint_);
+    hint_ = PlaceBarBelow(entry_, bar, hint_);
     if (hint_ == 0 && !full_) Filled();
   }
 
- private:
   // Slot 0 is the last to fill: from now on no slot is empty.
   void Filled() {
     full_ = true;
@@ -315,8 +524,10 @@ bool ParsePriceCache(std::string_view cacheFolder, StockEntry& entry, const Spli
   const platform::PathText fileName = PriceCacheFileName(cacheFolder, entry);
 
   const int slots = entry.IsWeekly() ? kWeeklySlots : kDailySlots;
-  if (!entry.bars.SetSize(slots)) entry.bars.SetSize(0);  // no memory: no bars, but no old ones
-  for (PriceBar& bar : entry.bars) bar = PriceBar{};
+  // Emptied first, so every slot is made afresh (empty) once; without memory there are no bars,
+  // but no old ones either.
+  entry.bars.RemoveAll();
+  if (!entry.bars.SetSize(slots)) entry.bars.SetSize(0);
 
   if (Canceled(isCanceled)) return false;
 
@@ -327,8 +538,18 @@ bool ParsePriceCache(std::string_view cacheFolder, StockEntry& entry, const Spli
   if (splits == nullptr) count = 0;
   const SplitList usableSplits(splits, count);
   BarPlacer placer(entry, usableSplits);
+  PlainLine plain;
   std::string_view line;
-  while (file.Next(kLineBufferSize, line)) placer.Line(line);
+  for (;;) {
+    if (const std::size_t taken = ReadPlainLine(file.Rest(), plain); taken != 0) {
+      placer.Line(plain);
+      file.Skip(taken);
+    } else if (file.Next(kLineBufferSize, line)) {
+      placer.Line(line);
+    } else {
+      break;
+    }
+  }
   return true;
 }
 
@@ -374,15 +595,7 @@ void RescaleBars(StockEntry& entry, int unitClass) {
 }
 
 int PlaceBar(StockEntry& entry, const PriceBar& bar, int hint) {
-  const int last = entry.bars.Size() - 1;
-  int slot = hint < 0 || hint > last ? last : hint - 1;
-  for (; slot >= 0; --slot) {
-    const PackedDate date = entry.bars[slot].date;
-    if (IsNoDate(date) || date == bar.date) break;
-  }
-  if (slot < 0) return -1;
-  entry.bars[slot] = bar;
-  return slot;
+  return PlaceBarBelow(entry, bar, hint);
 }
 
 }  // namespace stockdata

@@ -34,9 +34,13 @@ int StockEntry::FirstUploadIndex() const {
       cutOffExists ? MakePackedDate(static_cast<unsigned>(year), static_cast<unsigned>(month),
                                     static_cast<unsigned>(day))
                    : 0;
+  // An empty bar's date (year field 0) is below every date of year field 1 on, so one
+  // comparison with the larger of the two limits finds both an empty bar and an older one.
+  constexpr PackedDate kFirstDate = MakePackedDate(1, 0, 0);
+  const PackedDate limit = cutOffExists && cutOff > kFirstDate ? cutOff : kFirstDate;
+  const PriceBar* const data = bars.Data();
   for (int i = count - 1; i >= 0; --i) {
-    const PackedDate date = bars[i].date;
-    if (IsNoDate(date) || (cutOffExists && date < cutOff)) return i + 1;
+    if (data[i].date < limit) return i + 1;
   }
   return 0;
 }

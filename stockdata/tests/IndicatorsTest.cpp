@@ -380,6 +380,29 @@ TEST(ComputeIndicatorsTest, RelativeStrengthWhenTheDatesMeetOnlyNowAndThen) {
   }
 }
 
+TEST(ComputeIndicatorsTest, ABarAfterAnEmptySlotCarriesNoRatioFromBeforeIt) {
+  // Slots: a bar meeting the index, an empty slot, then the window: a bar the index lacks and two
+  // that meet it. The first of the window carries the empty slot's ratio, 0, not the older one.
+  StockEntry entry = EntryOf(kDailyKind, {{5000, 5000, 5000, 5000, 10},
+                                          {0, 0, 0, 0, 0},
+                                          {4000, 4000, 4000, 4000, 10},
+                                          {2000, 2000, 2000, 2000, 10},
+                                          {3000, 3000, 3000, 3000, 10}});
+  entry.bars[1].date = 0;
+  StockEntry index(kDailyKind);
+  index.bars.SetSize(3);
+  const int indexDays[] = {0, 3, 4};
+  for (int j = 0; j < 3; ++j) {
+    index.bars[j].date = Day(indexDays[j]);
+    index.bars[j].close = 1000;
+  }
+  ComputeIndicators(entry, index);
+  ASSERT_EQ(entry.FirstUploadIndex(), 2);
+  EXPECT_EQ(entry.bars[2].strengthA, 0);
+  EXPECT_EQ(entry.bars[3].strengthA, 0);
+  EXPECT_EQ(entry.bars[4].strengthA, 255);
+}
+
 TEST(ComputeIndicatorsTest, OnlyTheUploadWindowGetsStrengthsMarkersAndRanges) {
   // 600 days from 3 July 2006 to 22 February 2008: the window starts 18 months before the
   // newest bar, on 22 August 2006, the 51st bar.

@@ -255,6 +255,60 @@ TEST_F(ParsePriceCacheTest, BothDateFormsAndLineEndsGiveTheSameBar) {
   }
 }
 
+// Market lines are read in one walk; a leading comma (a run of commas, which splitting skips)
+// sends the same line down the general path. Both must give the same bytes, at the edges of what
+// the walk takes too.
+TEST_F(ParsePriceCacheTest, AMarketLineReadsAsTheGeneralPathReadsIt) {
+  const char* const lines[] = {
+      "31-Dec-26,1367.23,1378.09,1358.66,1375.80,2804890000,1375.80\r\n",
+      "4-Dec-07,1,2,0.5,1.5,100\n", "2007-12-04,.5,5.,0.25,1,99\r",
+      "2007-12-04,1,2,0.5,1.5,100",                      // no line end at the end
+      "2007-12-04,1,2,0.5,1.5,100,\r\n",                 // an empty further field
+      "2007-12-04,1,2,0.5,1.5,100x\r\n",                 // volume with a tail
+      "2007-12-04,1,2,0.5,1.5,1234567890123456789\r\n",  // 19 volume digits
+      "2007-12-04,1,1234567890123456,0.5,1.5,100\r\n",   // 16 price digits
+      "2007-12-04,1,2.5.1,0.5,1.5,100\r\n",              // two points
+      "2007-12-04,1,,2,0.5,1.5,100\r\n",                 // a run of commas
+      "4-dec-07,1,2,0.5,1.5,100\r\n",                    // the month as it is not written
+      "04-Dec-32,1,2,0.5,1.5,100\r\n",                   // a year field of 0
+      "2007-12-04,1,700.5,0.5,1.5,100\r\n",              // tenths
+      // Prices at the unit's rounding edges and its 32-bit limit.
+      "2007-12-04,42949672.95,2,1.005,0.125,100\r\n", "2007-12-04,42949672.96,700.55,1.5,7,100\r\n",
+      "2007-12-04,999999999999999,7000.5,0.05,65535.5,100\r\n",
+      // Highs at the edges of the unit classes.
+      "2007-12-04,1,655.35,1,1,100\r\n", "2007-12-04,1,655.349999999999,1,1,100\r\n",
+      "2007-12-04,1,655.350000000000,1,1,100\r\n", "2007-12-04,1,6553.5,1,1,100\r\n",
+      "2007-12-04,1,6553.49999999999,1,1,100\r\n", "2007-12-04,1,.00000000000001,1,1,100\r\n",
+      "2007-12-04,1,2,0.5,1.5,100\r\r\n",  // an empty line after it
+  };
+  for (const char* text : lines) {
+    // As it is, and with a further field that makes it 126, 127 and 128 characters long: where
+    // a line is cut into pieces of 127.
+    for (const std::size_t length :
+         {std::size_t{0}, std::size_t{126}, std::size_t{127}, std::size_t{128}}) {
+      std::string line = text;
+      const std::size_t end = std::min(line.find_first_of("\r\n"), line.size());
+      const bool ended = end < line.size();
+      if (length != 0) line.insert(end, "," + std::string(length - end - 1, '9'));
+      StockEntry walked("W", kDailyKind, 0, 0);
+      StockEntry general("W", kDailyKind, 0, 0);
+      // Twice, so the second line is read where the first ended (once, without a line end).
+      WriteFile(CacheName(walked), ended ? line + line : line);
+      ASSERT_TRUE(Parse(walked));
+      WriteFile(CacheName(general), ended ? "," + line + "," + line : "," + line);
+      ASSERT_TRUE(Parse(general));
+      EXPECT_EQ(walked.kindFlags, general.kindFlags) << line;
+      for (int k = 0; k < kDailySlots; ++k) {
+        const PriceBar& a = walked.bars[k];
+        const PriceBar& b = general.bars[k];
+        ASSERT_EQ(std::vector<std::uint32_t>({a.date, a.open, a.high, a.low, a.close, a.volume}),
+                  std::vector<std::uint32_t>({b.date, b.open, b.high, b.low, b.close, b.volume}))
+            << line << " slot " << k;
+      }
+    }
+  }
+}
+
 TEST_F(ParsePriceCacheTest, VolumeIsInHundredsAndHeldToItsRange) {
   struct Case {
     const char* volume;
