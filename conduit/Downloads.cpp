@@ -18,6 +18,7 @@
 #include "platform/StringFormat.h"
 #include "platform/ui/Ui.h"
 #include "stockdata/CacheFolder.h"
+#include "stockdata/CacheWrites.h"
 #include "stockdata/CreatorSettings.h"
 #include "stockdata/HttpClient.h"
 #include "stockdata/Indicators.h"
@@ -205,7 +206,9 @@ enum class StockOutcome { kDone, kCanceled };
 // One stock: its downloads as far as the market allows, then whatever files it has, however
 // old, are read, so a stock whose download fails keeps its bars. A split page that cannot be had
 // leaves the stock on its old split file; a stock that never had one is not brought up to date,
-// as its prices could not be adjusted.
+// as its prices could not be adjusted. The three requests go out one after the other while the
+// files they bring are put in place behind them (see CacheWriteScope); each read first waits for
+// the file it reads, and the weekly table, the last one written, is read last.
 StockOutcome DownloadStock(const DownloadView& view, Downloader& downloader, bool ask,
                            stockdata::StockEntry& daily, stockdata::StockEntry& weekly,
                            const stockdata::StockEntry& dailyIndex,
@@ -215,19 +218,28 @@ StockOutcome DownloadStock(const DownloadView& view, Downloader& downloader, boo
     result.Failed(problem);
     ask = false;
   }
-  if (!downloader.ReadSplits(daily)) return StockOutcome::kCanceled;
+  const std::uint64_t splitsWritten = stockdata::CacheWritesSoFar();
+  if (view.progress.IsCanceled()) return StockOutcome::kCanceled;
   if (ask && !downloader.PriceHistory(daily, daily, problem)) result.Failed(problem);
-  if (!downloader.Parse(daily, true)) return StockOutcome::kCanceled;
+  const std::uint64_t dailyWritten = stockdata::CacheWritesSoFar();
+  if (view.progress.IsCanceled()) return StockOutcome::kCanceled;
   // A market out of reach for the daily table is out of reach for the weekly one too.
   if (ask && !result.unreachable && !downloader.PriceHistory(weekly, daily, problem)) {
     result.Failed(problem);
   }
-  if (!downloader.Parse(weekly, true)) return StockOutcome::kCanceled;
+  const std::uint64_t weeklyWritten = stockdata::CacheWritesSoFar();
+
+  stockdata::SettleCacheWrites(splitsWritten);
+  if (!downloader.ReadSplits(daily)) return StockOutcome::kCanceled;
+  stockdata::SettleCacheWrites(dailyWritten);
+  if (!downloader.Parse(daily, true)) return StockOutcome::kCanceled;
   if (!ReadFundamentalsFile(view.cacheFolder, view.progress, daily)) return StockOutcome::kCanceled;
   stockdata::ComputeIndicators(daily, dailyIndex);
-  stockdata::ComputeIndicators(weekly, weeklyIndex);
   // From here on only the bars that go to the handheld are looked at.
   daily.KeepOnlyUploadWindow();
+  stockdata::SettleCacheWrites(weeklyWritten);
+  if (!downloader.Parse(weekly, true)) return StockOutcome::kCanceled;
+  stockdata::ComputeIndicators(weekly, weeklyIndex);
   weekly.KeepOnlyUploadWindow();
   return StockOutcome::kDone;
 }
@@ -238,12 +250,15 @@ bool DownloadIndex(const DownloadView& view, Downloader& downloader, MarketAskin
   StockResult result;
   stockdata::DownloadProblem problem;
   if (!downloader.PriceHistory(dailyIndex, dailyIndex, problem)) result.Failed(problem);
+  const std::uint64_t dailyWritten = stockdata::CacheWritesSoFar();
   if (view.progress.IsCanceled()) return false;
-  if (!downloader.Parse(dailyIndex, false) || view.progress.IsCanceled()) return false;
   if (!result.unreachable && !downloader.PriceHistory(weeklyIndex, dailyIndex, problem)) {
     result.Failed(problem);
   }
   if (view.progress.IsCanceled()) return false;
+  stockdata::SettleCacheWrites(dailyWritten);
+  if (!downloader.Parse(dailyIndex, false) || view.progress.IsCanceled()) return false;
+  stockdata::SettleCacheWrites();
   if (!downloader.Parse(weeklyIndex, false) || view.progress.IsCanceled()) return false;
   asking.Count(result);
   if (!result.updated) ReportNotUpdated(view, kIndexName, result, dailyIndex);
@@ -274,6 +289,9 @@ int DownloadAll(const DownloadView& view) {
   const stockdata::ThreadRequestDeadline requestBudget(asking.Budget());
   stockdata::StockEntry dailyIndex(kIndexSymbol, stockdata::kDailyKind, 0, 0);
   stockdata::StockEntry weeklyIndex(kIndexSymbol, stockdata::kWeeklyKind, 0, 0);
+  // The cache files are synced and renamed while the next request goes out; every one has its
+  // name when this step ends, before the index's entries (which a failed write puts back) go.
+  const stockdata::CacheWriteScope cacheWrites;
   if (!DownloadIndex(view, downloader, asking, dailyIndex, weeklyIndex)) return 0;
 
   const int count = view.dailyList.Size();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "platform/SymbolFileName.h"
 #include "platform/TextFile.h"
 #include "stockdata/CacheFolder.h"
+#include "stockdata/CacheWrites.h"
 #include "stockdata/CalendarTime.h"
 #include "stockdata/DownloadLog.h"
 #include "stockdata/QuoteTableReader.h"
@@ -75,12 +77,13 @@ std::optional<std::string_view> CloseField(std::string_view line) {
   return field;
 }
 
-// Writes the table's data lines, newest first; the close of the first line is what the entry
-// keeps, once the file is in place.
+// Writes the table's data lines, newest first, and hands the file over to be put in place (see
+// CommitCacheFile): false when it could not be written, and onFailure runs should it fail to take
+// its name. The close of the first line is what the entry keeps.
 bool WriteTable(const std::string& fileName, QuoteTableReader& table,
-                std::optional<std::string>& newestClose) {
+                std::optional<std::string>& newestClose, std::function<void()> onFailure) {
   platform::TextWriter file;
-  if (!file.Create(fileName)) return false;
+  if (!CreateCacheFile(file, fileName)) return false;
   bool first = true;
   while (const char* line = table.NextLine()) {
     if (first) {
@@ -89,7 +92,8 @@ bool WriteTable(const std::string& fileName, QuoteTableReader& table,
     }
     if (!file.Write(line) || !file.Write("\n")) return false;
   }
-  return file.Commit(kCacheFolderSync);
+  CommitCacheFile(file, std::move(onFailure));
+  return true;
 }
 
 }  // namespace
@@ -170,14 +174,21 @@ std::int32_t DownloadPriceHistory(const MarketHosts& hosts, std::string_view cac
                        entry.symbol.c_str());
   }
 
+  // The old file stays whole, whatever step of the writing failed.
+  const std::string unableToWrite = platform::StringPrintf(
+      "Unable to create the %s price cache for %s, make sure you have "
+      "sufficient permission to write to this directory.",
+      KindName(entry), entry.symbol.c_str());
+  // The file may take its name only after this returns (see CacheWriteScope); should it fail
+  // then, the entry goes back to the close it had, as the old file is what stays.
+  const auto closeBefore = entry.latestCloseText;
   std::optional<std::string> newestClose;
-  if (!WriteTable(CacheFileForWriting(fileName.str()).str(), *taken, newestClose)) {
-    // The old file stays whole, whatever step of the writing failed.
-    LogDownloadText(platform::StringPrintf("Unable to create the %s price cache for %s, make sure "
-                                           "you have sufficient permission to write to this "
-                                           "directory.",
-                                           KindName(entry), entry.symbol.c_str())
-                        .c_str());
+  if (!WriteTable(CacheFileForWriting(fileName.str()).str(), *taken, newestClose,
+                  [&entry, closeBefore, unableToWrite] {
+                    entry.latestCloseText = closeBefore;
+                    LogDownloadText(unableToWrite.c_str());
+                  })) {
+    LogDownloadText(unableToWrite.c_str());
     return kDownloadFetched;
   }
   if (newestClose) entry.latestCloseText.Assign(*newestClose);
