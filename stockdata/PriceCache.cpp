@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <ctime>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -77,12 +76,10 @@ std::optional<std::string_view> CloseField(std::string_view line) {
   return field;
 }
 
-// Writes the table's data lines, newest first, and hands the file over to be put in place (see
-// CommitCacheFile): false when it could not be written, and onFailure runs should it fail to take
-// its name. The close of the first line is what the entry keeps.
-bool WriteTable(const std::string& fileName, QuoteTableReader& table,
-                std::optional<std::string>& newestClose, std::function<void()> onFailure) {
-  platform::TextWriter file;
+// Writes the table's data lines, newest first, into the new file, which the caller then puts in
+// place; false when that fails. The close of the first line is what the entry keeps.
+bool WriteTable(platform::TextWriter& file, const std::string& fileName, QuoteTableReader& table,
+                std::optional<std::string>& newestClose) {
   if (!CreateCacheFile(file, fileName)) return false;
   bool first = true;
   while (const char* line = table.NextLine()) {
@@ -92,7 +89,6 @@ bool WriteTable(const std::string& fileName, QuoteTableReader& table,
     }
     if (!file.Write(line) || !file.Write("\n")) return false;
   }
-  CommitCacheFile(file, std::move(onFailure));
   return true;
 }
 
@@ -179,19 +175,20 @@ std::int32_t DownloadPriceHistory(const MarketHosts& hosts, std::string_view cac
       "Unable to create the %s price cache for %s, make sure you have "
       "sufficient permission to write to this directory.",
       KindName(entry), entry.symbol.c_str());
-  // The file may take its name only after this returns (see CacheWriteScope); should it fail
-  // then, the entry goes back to the close it had, as the old file is what stays.
-  const auto closeBefore = entry.latestCloseText;
+  platform::TextWriter file;
   std::optional<std::string> newestClose;
-  if (!WriteTable(CacheFileForWriting(fileName.str()).str(), *taken, newestClose,
-                  [&entry, closeBefore, unableToWrite] {
-                    entry.latestCloseText = closeBefore;
-                    LogDownloadText(unableToWrite.c_str());
-                  })) {
+  if (!WriteTable(file, CacheFileForWriting(fileName.str()).str(), *taken, newestClose)) {
     LogDownloadText(unableToWrite.c_str());
     return kDownloadFetched;
   }
+  // The file may take its name only after this returns (see CacheWriteScope); should it fail
+  // then, the entry goes back to the close it had, as the old file is what stays.
+  const auto closeBefore = entry.latestCloseText;
   if (newestClose) entry.latestCloseText.Assign(*newestClose);
+  CommitCacheFile(file, [&entry, closeBefore, unableToWrite] {
+    entry.latestCloseText = closeBefore;
+    LogDownloadText(unableToWrite.c_str());
+  });
   return kDownloadFetched;
 }
 
