@@ -273,7 +273,6 @@ TEST_F(AtomicFileTest, CommitNewNeverReplaces) {
   EXPECT_EQ(Entries(), (Names{"free.txt", "taken.txt"}));
 }
 
-}  // namespace
 // Files handed to the thread of commits take their names in order, each only once its data is
 // written; settling up to a ticket waits for that file, and a failure is told on the settling
 // thread with its error, while the old content stays under the name.
@@ -316,4 +315,5 @@ TEST_F(AtomicFileTest, BackgroundCommitsPlaceFilesInOrderAndTellFailures) {
   EXPECT_EQ(Entries(), (Names{"a.txt", "b.txt", "blocked.txt", "c.txt", "gone.txt"}));
 }
 
+}  // namespace
 }  // namespace platform

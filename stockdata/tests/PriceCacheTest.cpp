@@ -320,7 +320,6 @@ TEST_F(PriceCacheTest, SymbolIsEncodedWhereItCouldChangeTheRequest) {
   }
 }
 
-}  // namespace
 // In a write scope the table takes its name behind the download, and has it once the write is
 // settled; a file that cannot even be begun is told at once, the entry keeping its close.
 TEST_F(PriceCacheTest, TablesWrittenInAScopeHaveTheirNamesWhenSettled) {
@@ -348,4 +347,5 @@ TEST_F(PriceCacheTest, TablesWrittenInAScopeHaveTheirNamesWhenSettled) {
   EXPECT_EQ(LoggedMessages().size(), 1u);
 }
 
+}  // namespace
 }  // namespace stockdata
