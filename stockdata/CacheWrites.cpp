@@ -25,7 +25,7 @@ bool CreateCacheFile(platform::TextWriter& file, const std::string& path) {
   return currentScope != nullptr ? file.Create(path, currentScope->Commits()) : file.Create(path);
 }
 
-void CommitCacheFile(platform::TextWriter& file, std::function<void()> onFailure) {
+void CommitCacheFile(platform::TextWriter& file, const std::function<void()>& onFailure) {
   if (currentScope == nullptr) {
     if (!file.Commit(kCacheFolderSync) && onFailure) onFailure();
     return;

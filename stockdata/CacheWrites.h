@@ -35,7 +35,7 @@ bool CreateCacheFile(platform::TextWriter& file, const std::string& path);
 // Puts the written cache file in place (see kCacheFolderSync): in the thread's scope, or at once
 // without one. onFailure, when given, runs on this thread if the file could not take its name:
 // at once, or when the write is settled.
-void CommitCacheFile(platform::TextWriter& file, std::function<void()> onFailure = {});
+void CommitCacheFile(platform::TextWriter& file, const std::function<void()>& onFailure = {});
 
 // The mark of the writes so far on this thread (0 without a scope), for SettleCacheWrites.
 std::uint64_t CacheWritesSoFar();
