@@ -1,5 +1,6 @@
 // Atomic replacement of a file: the new content goes to a temporary file in the same folder,
-// which is flushed to disk and renamed over the old file only by Commit. Until then, and whenever
+// which is flushed to disk and renamed over the old file only by Commit (or, behind the writer,
+// by a BackgroundCommits thread after CommitIn). Until then, and whenever
 // anything fails, the old file stays whole. The temporary file is created exclusively and never
 // through a symbolic link, and the rename replaces a link rather than what it points to. The
 // temporary files that a killed process left are removed by the first replacement in their
