@@ -16,8 +16,10 @@
 #include "platform/FileTimes.h"
 #include "platform/FixedText.h"
 #include "platform/StringFormat.h"
+#include "platform/SymbolFileName.h"
 #include "platform/ui/Ui.h"
 #include "stockdata/CacheFolder.h"
+#include "stockdata/CacheWrites.h"
 #include "stockdata/CreatorSettings.h"
 #include "stockdata/HttpClient.h"
 #include "stockdata/Indicators.h"
@@ -67,14 +69,18 @@ class Downloader {
     return platform::LastWriteTime(stockdata::SplitFileName(Folder(), entry).str()).has_value();
   }
 
-  bool ReadSplits(stockdata::StockEntry& entry) {
+  // The reads stop at a cancel, unless they are those of a stock whose downloads were done
+  // before it (uncancelable): that stock is read as it would have been before the next began.
+  bool ReadSplits(stockdata::StockEntry& entry, bool cancelable = true) {
     splitCount_ = stockdata::kMaxSplits;
-    return stockdata::ReadSplits(Folder(), entry, splits_, splitCount_, isCanceled_);
+    return stockdata::ReadSplits(Folder(), entry, splits_, splitCount_,
+                                 cancelable ? isCanceled_ : stockdata::CancelTest());
   }
 
-  bool Parse(stockdata::StockEntry& entry, bool withSplits) {
+  bool Parse(stockdata::StockEntry& entry, bool withSplits, bool cancelable = true) {
     return stockdata::ParsePriceCache(Folder(), entry, withSplits ? splits_ : nullptr,
-                                      withSplits ? splitCount_ : 0, isCanceled_);
+                                      withSplits ? splitCount_ : 0,
+                                      cancelable ? isCanceled_ : stockdata::CancelTest());
   }
 
  private:
@@ -202,28 +208,68 @@ class WorkerEnd {
 
 enum class StockOutcome { kDone, kCanceled };
 
-// One stock: its downloads as far as the market allows, then whatever files it has, however
-// old, are read, so a stock whose download fails keeps its bars. A split page that cannot be had
-// leaves the stock on its old split file; a stock that never had one is not brought up to date,
-// as its prices could not be adjusted.
-StockOutcome DownloadStock(const DownloadView& view, Downloader& downloader, bool ask,
-                           stockdata::StockEntry& daily, stockdata::StockEntry& weekly,
-                           const stockdata::StockEntry& dailyIndex,
-                           const stockdata::StockEntry& weeklyIndex, StockResult& result) {
+// Where one stock's downloads left its cache files: the marks of the writes its reads wait for.
+struct StockFiles {
+  std::uint64_t splits = 0;
+  std::uint64_t daily = 0;
+  std::uint64_t weekly = 0;
+};
+
+// One stock's downloads, as far as the market allows. A split page that cannot be had leaves the
+// stock on its old split file; a stock that never had one is not brought up to date, as its
+// prices could not be adjusted, and asks for no prices. The files they bring are put in place
+// behind the requests (see CacheWriteScope).
+StockOutcome FetchStock(const DownloadView& view, Downloader& downloader, bool ask,
+                        stockdata::StockEntry& daily, stockdata::StockEntry& weekly,
+                        StockResult& result, StockFiles& files) {
   stockdata::DownloadProblem problem;
   if (ask && !downloader.Splits(daily, problem) && !downloader.HasSplitFile(daily)) {
     result.Failed(problem);
     ask = false;
   }
-  if (!downloader.ReadSplits(daily)) return StockOutcome::kCanceled;
+  files.splits = stockdata::CacheWritesSoFar();
+  if (view.progress.IsCanceled()) return StockOutcome::kCanceled;
   if (ask && !downloader.PriceHistory(daily, daily, problem)) result.Failed(problem);
-  if (!downloader.Parse(daily, true)) return StockOutcome::kCanceled;
+  files.daily = stockdata::CacheWritesSoFar();
+  if (view.progress.IsCanceled()) return StockOutcome::kCanceled;
   // A market out of reach for the daily table is out of reach for the weekly one too.
   if (ask && !result.unreachable && !downloader.PriceHistory(weekly, daily, problem)) {
     result.Failed(problem);
   }
-  if (!downloader.Parse(weekly, true)) return StockOutcome::kCanceled;
-  if (!ReadFundamentalsFile(view.cacheFolder, view.progress, daily)) return StockOutcome::kCanceled;
+  files.weekly = stockdata::CacheWritesSoFar();
+  return StockOutcome::kDone;
+}
+
+// The progress of a stock read after its downloads: shown as ever, but a cancel no longer stops
+// the reading.
+class UncancelableProgress final : public SyncProgress {
+ public:
+  explicit UncancelableProgress(SyncProgress& shown) : shown_(shown) {}
+  void ShowProgress(const char* text, int index, int total) override {
+    shown_.ShowProgress(text, index, total);
+  }
+  void SetProgressRange(int count) override { shown_.SetProgressRange(count); }
+  bool IsCanceled() override { return false; }
+
+ private:
+  SyncProgress& shown_;
+};
+
+// Then whatever files the stock has, however old, are read, so a stock whose download fails
+// keeps its bars; each read first waits for the file it reads. This happens once the next
+// stock's requests have gone out, or as the step ends: a cancel pressed after the stock's own
+// downloads no longer stops it, as it would not have reached it before the next stock began.
+void ReadStock(const DownloadView& view, Downloader& downloader, stockdata::StockEntry& daily,
+               stockdata::StockEntry& weekly, const stockdata::StockEntry& dailyIndex,
+               const stockdata::StockEntry& weeklyIndex, const StockFiles& files) {
+  stockdata::SettleCacheWrites(files.splits);
+  downloader.ReadSplits(daily, false);
+  stockdata::SettleCacheWrites(files.daily);
+  downloader.Parse(daily, true, false);
+  stockdata::SettleCacheWrites(files.weekly);
+  downloader.Parse(weekly, true, false);
+  UncancelableProgress progress(view.progress);
+  ReadFundamentalsFile(view.cacheFolder, progress, daily);
   stockdata::ComputeIndicators(daily, dailyIndex);
   stockdata::ComputeIndicators(weekly, weeklyIndex);
   // From here on only the bars that go to the handheld are looked at. The smaller array first:
@@ -231,7 +277,6 @@ StockOutcome DownloadStock(const DownloadView& view, Downloader& downloader, boo
   // its memory again rather than new pages.
   weekly.KeepOnlyUploadWindow();
   daily.KeepOnlyUploadWindow();
-  return StockOutcome::kDone;
 }
 
 // The index's tables, downloaded while the market answers and read whatever their age.
@@ -240,12 +285,15 @@ bool DownloadIndex(const DownloadView& view, Downloader& downloader, MarketAskin
   StockResult result;
   stockdata::DownloadProblem problem;
   if (!downloader.PriceHistory(dailyIndex, dailyIndex, problem)) result.Failed(problem);
+  const std::uint64_t dailyWritten = stockdata::CacheWritesSoFar();
   if (view.progress.IsCanceled()) return false;
-  if (!downloader.Parse(dailyIndex, false) || view.progress.IsCanceled()) return false;
   if (!result.unreachable && !downloader.PriceHistory(weeklyIndex, dailyIndex, problem)) {
     result.Failed(problem);
   }
   if (view.progress.IsCanceled()) return false;
+  stockdata::SettleCacheWrites(dailyWritten);
+  if (!downloader.Parse(dailyIndex, false) || view.progress.IsCanceled()) return false;
+  stockdata::SettleCacheWrites();
   if (!downloader.Parse(weeklyIndex, false) || view.progress.IsCanceled()) return false;
   asking.Count(result);
   if (!result.updated) ReportNotUpdated(view, kIndexName, result, dailyIndex);
@@ -276,26 +324,60 @@ int DownloadAll(const DownloadView& view) {
   const stockdata::ThreadRequestDeadline requestBudget(asking.Budget());
   stockdata::StockEntry dailyIndex(kIndexSymbol, stockdata::kDailyKind, 0, 0);
   stockdata::StockEntry weeklyIndex(kIndexSymbol, stockdata::kWeeklyKind, 0, 0);
+  // The cache files are synced and renamed while the next request goes out; every one has its
+  // name when this step ends, before the index's entries (which a failed write puts back) go.
+  const stockdata::CacheWriteScope cacheWrites;
   if (!DownloadIndex(view, downloader, asking, dailyIndex, weeklyIndex)) return 0;
 
   const int count = view.dailyList.Size();
   view.progress.SetProgressRange(count);
+  // A stock is read once the next one's requests have gone out, so that its files reach the disk
+  // meanwhile; its result is counted then, in the order of the list.
+  struct Fetched {
+    int index = -1;
+    StockResult result;
+    StockFiles files;
+  };
+  Fetched fetched;
+  // Reads the stock fetched last, if any, and counts it; every way out of the loop goes through
+  // here first.
+  const auto readFetched = [&]() {
+    if (fetched.index < 0) return;
+    stockdata::StockEntry& daily = view.dailyList[fetched.index];
+    ReadStock(view, downloader, daily, view.weeklyList[fetched.index], dailyIndex, weeklyIndex,
+              fetched.files);
+    if (fetched.result.updated) {
+      ++report.updated;
+    } else {
+      ReportNotUpdated(view, daily.symbol.str(), fetched.result, daily);
+    }
+    fetched.index = -1;
+  };
   for (int i = 0; i < count; ++i) {
-    if (view.progress.IsCanceled()) return 0;
+    if (view.progress.IsCanceled()) {
+      readFetched();
+      return 0;
+    }
     stockdata::StockEntry& daily = view.dailyList[i];
     stockdata::StockEntry& weekly = view.weeklyList[i];
     platform::FixedText<128> message;
     message.Format("Downloading data for '%s'", daily.symbol.c_str());
     view.progress.ShowProgress(message.c_str(), i, count);
     LogAddEntry(message.c_str(), kActivityText, 0);
+    // A symbol given twice finds the files its first download brought.
+    if (fetched.index >= 0 &&
+        platform::SymbolFileName(view.dailyList[fetched.index].symbol.view()) ==
+            platform::SymbolFileName(daily.symbol.view())) {
+      stockdata::SettleCacheWrites();
+    }
     const bool ask = asking.Asking();
     StockResult result;
     if (!ask) result.Failed({false, asking.StopReason()});
     const int requestsBefore = downloader.MarketRequests();
-    if (DownloadStock(view, downloader, ask, daily, weekly, dailyIndex, weeklyIndex, result) ==
-        StockOutcome::kCanceled) {
-      return 0;
-    }
+    StockFiles files;
+    const StockOutcome outcome = FetchStock(view, downloader, ask, daily, weekly, result, files);
+    readFetched();
+    if (outcome == StockOutcome::kCanceled) return 0;
     // The log keeps its line for every stock; a person at the terminal also learns that this one
     // cost no request.
     if (result.updated && downloader.MarketRequests() == requestsBefore) {
@@ -304,12 +386,9 @@ int DownloadAll(const DownloadView& view) {
     }
     ++report.stocks;
     if (ask) asking.Count(result);
-    if (result.updated) {
-      ++report.updated;
-    } else {
-      ReportNotUpdated(view, daily.symbol.str(), result, daily);
-    }
+    fetched = Fetched{i, std::move(result), files};
   }
+  readFetched();
   return 0;
 }
 

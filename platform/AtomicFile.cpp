@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -14,6 +15,8 @@
 #include <random>
 #include <set>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "platform/Path.h"
 
@@ -94,6 +97,29 @@ void RemoveLeftovers(const std::string& path) {
   }
 }
 
+// Syncs the written temporary file, closes it and gives it its name (rename, or link for a name
+// that must be new); answers errno of the failure, 0 when the file is in place. The temporary
+// name is gone afterwards either way.
+int PlaceFile(int descriptor, const std::string& temporaryPath, const std::string& path,
+              bool replace, FolderSync folderSync) {
+  if (::fsync(descriptor) != 0) {
+    const int error = errno != 0 ? errno : EIO;
+    ::close(descriptor);
+    ::unlink(temporaryPath.c_str());
+    return error;
+  }
+  // link() fails when the name is taken; the temporary name goes either way.
+  const bool closed = ::close(descriptor) == 0;
+  const bool placed = closed && (replace ? ::rename(temporaryPath.c_str(), path.c_str())
+                                         : ::link(temporaryPath.c_str(), path.c_str())) == 0;
+  const int error = placed ? 0 : (errno != 0 ? errno : EIO);
+  if (!placed || !replace) ::unlink(temporaryPath.c_str());
+  if (!placed) return error;
+  // The data is on disk before the rename; the rename itself now or with the writer's others.
+  if (folderSync == FolderSync::kNow) SyncFolderOf(DirectoryPart(path));
+  return 0;
+}
+
 }  // namespace
 
 void SyncFolderOf(const std::string& folder) {
@@ -105,6 +131,29 @@ void SyncFolderOf(const std::string& folder) {
 }
 
 AtomicFile::~AtomicFile() { Abandon(); }
+
+bool AtomicFile::Create(const std::string& path, BackgroundCommits& commits) {
+  Abandon();
+  int descriptor = -1;
+  std::string temporaryPath;
+  if (!commits.TakeSpare(DirectoryPart(path), descriptor, temporaryPath)) return Create(path);
+  error_ = 0;
+  path_ = path;
+  struct stat existing {};
+  const bool exists = ::lstat(path.c_str(), &existing) == 0;
+  if (exists && (S_ISDIR(existing.st_mode) ||
+                 (S_ISREG(existing.st_mode) && ::access(path.c_str(), W_OK) != 0))) {
+    ::close(descriptor);
+    ::unlink(temporaryPath.c_str());
+    return Create(path);  // which says why it may not
+  }
+  descriptor_ = descriptor;
+  temporaryPath_ = std::move(temporaryPath);
+  if (exists && S_ISREG(existing.st_mode)) ::fchmod(descriptor_, existing.st_mode & 0777);
+  buffer_.clear();
+  buffer_.reserve(kBufferSize);
+  return true;
+}
 
 bool AtomicFile::Create(const std::string& path) {
   Abandon();
@@ -170,28 +219,34 @@ bool AtomicFile::Commit(FolderSync folderSync) { return Finish(true, folderSync)
 bool AtomicFile::CommitNew() { return Finish(false, FolderSync::kNow); }
 
 bool AtomicFile::Finish(bool replace, FolderSync folderSync) {
-  if (!IsOpen() || error_ != 0) {
-    Abandon();
-    return false;
-  }
-  if (!Flush() || ::fsync(descriptor_) != 0) {
-    if (error_ == 0) error_ = errno;
+  if (!IsOpen() || error_ != 0 || !Flush()) {
     Abandon();
     return false;
   }
   const int descriptor = descriptor_;
   descriptor_ = -1;
-  // link() fails when the name is taken; the temporary name goes either way.
-  const bool closed = ::close(descriptor) == 0;
-  const bool placed = closed && (replace ? ::rename(temporaryPath_.c_str(), path_.c_str())
-                                         : ::link(temporaryPath_.c_str(), path_.c_str())) == 0;
-  if (!placed) error_ = errno;
-  if (!placed || !replace) ::unlink(temporaryPath_.c_str());
+  const int error = PlaceFile(descriptor, temporaryPath_, path_, replace, folderSync);
   temporaryPath_.clear();
-  if (!placed) return false;
-  // The data is on disk before the rename; the rename itself now or with the writer's others.
-  if (folderSync == FolderSync::kNow) SyncFolderOf(DirectoryPart(path_));
-  return true;
+  if (error != 0) error_ = error;
+  return error == 0;
+}
+
+std::uint64_t AtomicFile::CommitIn(BackgroundCommits& commits, FolderSync folderSync,
+                                   std::function<void(int error)> onFailure) {
+  if (!IsOpen() || error_ != 0 || !Flush()) {
+    Abandon();
+    return 0;
+  }
+  BackgroundCommits::Job job;
+  job.descriptor = descriptor_;
+  job.temporaryPath = std::move(temporaryPath_);
+  job.path = path_;
+  job.folderSync = folderSync;
+  job.onFailure = std::move(onFailure);
+  descriptor_ = -1;
+  temporaryPath_.clear();
+  buffer_.clear();
+  return commits.Add(std::move(job));
 }
 
 void AtomicFile::Abandon() {
@@ -204,6 +259,113 @@ void AtomicFile::Abandon() {
     temporaryPath_.clear();
   }
   buffer_.clear();
+}
+
+BackgroundCommits::~BackgroundCommits() {
+  Settle();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  if (spareDescriptor_ >= 0) {
+    ::close(spareDescriptor_);
+    ::unlink(spareTemporaryPath_.c_str());
+  }
+}
+
+bool BackgroundCommits::TakeSpare(const std::string& folder, int& descriptor,
+                                  std::string& temporaryPath) {
+  std::lock_guard lock(mutex_);
+  if (spareDescriptor_ < 0 || spareFolder_ != folder) return false;
+  descriptor = spareDescriptor_;
+  temporaryPath = std::move(spareTemporaryPath_);
+  spareDescriptor_ = -1;
+  spareTemporaryPath_.clear();
+  return true;
+}
+
+std::uint64_t BackgroundCommits::LastTicket() const {
+  std::lock_guard lock(mutex_);
+  return added_;
+}
+
+std::uint64_t BackgroundCommits::Add(Job job) {
+  std::unique_lock lock(mutex_);
+  job.ticket = ++added_;
+  const std::uint64_t ticket = job.ticket;
+  if (!started_) {
+    try {
+      thread_ = std::thread([this] { Run(); });
+      started_ = true;
+    } catch (const std::system_error&) {
+      // No thread: this file, and each one after it, is committed here and now.
+    }
+  }
+  if (!started_) {
+    lock.unlock();
+    job.error = PlaceFile(job.descriptor, job.temporaryPath, job.path, true, job.folderSync);
+    lock.lock();
+    ++finished_;
+    if (job.error != 0) failed_.push_back(std::move(job));
+    return ticket;
+  }
+  waiting_.push_back(std::move(job));
+  changed_.notify_all();
+  return ticket;
+}
+
+void BackgroundCommits::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    if (waiting_.empty()) return;
+    Job job = std::move(waiting_.front());
+    waiting_.pop_front();
+    lock.unlock();
+    job.error = PlaceFile(job.descriptor, job.temporaryPath, job.path, true, job.folderSync);
+    lock.lock();
+    finished_ = job.ticket;
+    const bool needsSpare = spareDescriptor_ < 0;
+    const std::string folder = DirectoryPart(job.path);
+    if (job.error != 0) failed_.push_back(std::move(job));
+    changed_.notify_all();
+    if (!needsSpare) continue;
+    // The next file's temporary file, made here: its making waits for the disk's record of the
+    // commits before, which the writer then does not.
+    lock.unlock();
+    std::string temporaryPath = TemporaryName(folder + "spare");
+    const int descriptor =
+        ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    lock.lock();
+    if (descriptor < 0) continue;
+    if (spareDescriptor_ >= 0) {  // cannot happen: only this thread makes one
+      ::close(descriptor);
+      ::unlink(temporaryPath.c_str());
+      continue;
+    }
+    spareDescriptor_ = descriptor;
+    spareFolder_ = folder;
+    spareTemporaryPath_ = std::move(temporaryPath);
+  }
+}
+
+void BackgroundCommits::Settle(std::uint64_t ticket) {
+  std::vector<Job> failed;
+  {
+    std::unique_lock lock(mutex_);
+    ticket = std::min(ticket, added_);
+    changed_.wait(lock, [this, ticket] { return finished_ >= ticket; });
+    // The failures up to the ticket, in order; later ones wait for a later settle.
+    auto end = failed_.begin();
+    while (end != failed_.end() && end->ticket <= ticket) ++end;
+    failed.assign(std::make_move_iterator(failed_.begin()), std::make_move_iterator(end));
+    failed_.erase(failed_.begin(), end);
+  }
+  for (Job& job : failed) {
+    if (job.onFailure) job.onFailure(job.error);
+  }
 }
 
 bool AtomicFile::Fail(int error) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/AtomicFile.h"
 
@@ -90,10 +91,18 @@ class TextReader {
 class TextWriter {
  public:
   bool Create(const std::string& path) { return file_.Create(path); }
+  bool Create(const std::string& path, BackgroundCommits& commits) {
+    return file_.Create(path, commits);
+  }
   // printf; every line feed goes to disk as CR LF.
   bool Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool Write(std::string_view text);
   bool Commit(FolderSync folderSync = FolderSync::kNow) { return file_.Commit(folderSync); }
+  // The sync and the rename on the thread of commits (see AtomicFile::CommitIn).
+  std::uint64_t CommitIn(BackgroundCommits& commits, FolderSync folderSync,
+                         BackgroundCommits::Failure onFailure) {
+    return file_.CommitIn(commits, folderSync, std::move(onFailure));
+  }
   void Abandon() { file_.Abandon(); }
   int Error() const { return file_.Error(); }
 

@@ -11,6 +11,7 @@
 #include "platform/SymbolFileName.h"
 #include "platform/TextFile.h"
 #include "stockdata/CacheFolder.h"
+#include "stockdata/CacheWrites.h"
 #include "stockdata/CalendarTime.h"
 #include "stockdata/DownloadLog.h"
 #include "stockdata/QuoteTableReader.h"
@@ -75,12 +76,11 @@ std::optional<std::string_view> CloseField(std::string_view line) {
   return field;
 }
 
-// Writes the table's data lines, newest first; the close of the first line is what the entry
-// keeps, once the file is in place.
-bool WriteTable(const std::string& fileName, QuoteTableReader& table,
+// Writes the table's data lines, newest first, into the new file, which the caller then puts in
+// place; false when that fails. The close of the first line is what the entry keeps.
+bool WriteTable(platform::TextWriter& file, const std::string& fileName, QuoteTableReader& table,
                 std::optional<std::string>& newestClose) {
-  platform::TextWriter file;
-  if (!file.Create(fileName)) return false;
+  if (!CreateCacheFile(file, fileName)) return false;
   bool first = true;
   while (const char* line = table.NextLine()) {
     if (first) {
@@ -89,7 +89,7 @@ bool WriteTable(const std::string& fileName, QuoteTableReader& table,
     }
     if (!file.Write(line) || !file.Write("\n")) return false;
   }
-  return file.Commit(kCacheFolderSync);
+  return true;
 }
 
 }  // namespace
@@ -170,17 +170,25 @@ std::int32_t DownloadPriceHistory(const MarketHosts& hosts, std::string_view cac
                        entry.symbol.c_str());
   }
 
+  // The old file stays whole, whatever step of the writing failed.
+  const std::string unableToWrite = platform::StringPrintf(
+      "Unable to create the %s price cache for %s, make sure you have "
+      "sufficient permission to write to this directory.",
+      KindName(entry), entry.symbol.c_str());
+  platform::TextWriter file;
   std::optional<std::string> newestClose;
-  if (!WriteTable(CacheFileForWriting(fileName.str()).str(), *taken, newestClose)) {
-    // The old file stays whole, whatever step of the writing failed.
-    LogDownloadText(platform::StringPrintf("Unable to create the %s price cache for %s, make sure "
-                                           "you have sufficient permission to write to this "
-                                           "directory.",
-                                           KindName(entry), entry.symbol.c_str())
-                        .c_str());
+  if (!WriteTable(file, CacheFileForWriting(fileName.str()).str(), *taken, newestClose)) {
+    LogDownloadText(unableToWrite.c_str());
     return kDownloadFetched;
   }
+  // The file may take its name only after this returns (see CacheWriteScope); should it fail
+  // then, the entry goes back to the close it had, as the old file is what stays.
+  const auto closeBefore = entry.latestCloseText;
   if (newestClose) entry.latestCloseText.Assign(*newestClose);
+  CommitCacheFile(file, [&entry, closeBefore, unableToWrite] {
+    entry.latestCloseText = closeBefore;
+    LogDownloadText(unableToWrite.c_str());
+  });
   return kDownloadFetched;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/TextFile.h"
 #include "stockdata/CacheFileLines.h"
 #include "stockdata/CacheFolder.h"
+#include "stockdata/CacheWrites.h"
 #include "stockdata/CalendarTime.h"
 #include "stockdata/DownloadLog.h"
 #include "stockdata/PageReader.h"
@@ -144,8 +145,8 @@ std::int32_t DownloadSplits(const MarketHosts& hosts, std::string_view cacheFold
   const std::string lines = SplitLines(page.data, page.length);
   // A file that cannot be written goes unreported: the reader then finds no splits.
   platform::TextWriter file;
-  if (file.Create(CacheFileForWriting(fileName.str()).str()) && file.Write(lines)) {
-    file.Commit(kCacheFolderSync);
+  if (CreateCacheFile(file, CacheFileForWriting(fileName.str()).str()) && file.Write(lines)) {
+    CommitCacheFile(file);
   }
   return kDownloadFetched;
 }

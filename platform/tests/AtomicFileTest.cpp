@@ -273,5 +273,47 @@ TEST_F(AtomicFileTest, CommitNewNeverReplaces) {
   EXPECT_EQ(Entries(), (Names{"free.txt", "taken.txt"}));
 }
 
+// Files handed to the thread of commits take their names in order, each only once its data is
+// written; settling up to a ticket waits for that file, and a failure is told on the settling
+// thread with its error, while the old content stays under the name.
+TEST_F(AtomicFileTest, BackgroundCommitsPlaceFilesInOrderAndTellFailures) {
+  WriteFile("blocked.txt", "old\n");
+  std::vector<int> failures;
+  {
+    BackgroundCommits commits;
+    AtomicFile file;
+    std::uint64_t tickets[3] = {};
+    const char* names[3] = {"a.txt", "b.txt", "c.txt"};
+    for (int k = 0; k < 3; ++k) {
+      // After the first, the thread of commits has a temporary file ready in the folder.
+      ASSERT_TRUE(k == 0 ? file.Create(PathOf(names[k])) : file.Create(PathOf(names[k]), commits));
+      ASSERT_TRUE(WriteText(file, std::string(names[k]) + "\n"));
+      tickets[k] = file.CommitIn(commits, FolderSync::kLater,
+                                 [&failures](int error) { failures.push_back(error); });
+      ASSERT_EQ(tickets[k], static_cast<std::uint64_t>(k + 1));
+      if (k == 0) commits.Settle(tickets[0]);
+    }
+    commits.Settle(tickets[1]);
+    EXPECT_EQ(ReadFile("b.txt"), "b.txt\n");
+    commits.Settle();
+    EXPECT_EQ(ReadFile("a.txt"), "a.txt\n");
+    EXPECT_EQ(ReadFile("c.txt"), "c.txt\n");
+    EXPECT_TRUE(failures.empty());
+
+    // A folder in the way of the rename: the failure waits for the settle that covers it.
+    ASSERT_TRUE(file.Create(PathOf("gone.txt"), commits));
+    ASSERT_TRUE(WriteText(file, "new\n"));
+    ASSERT_EQ(::mkdir(PathOf("gone.txt").c_str(), 0755), 0);
+    EXPECT_NE(file.CommitIn(commits, FolderSync::kLater,
+                            [&failures](int error) { failures.push_back(error); }),
+              0u);
+    commits.Settle();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0], 0);
+  }
+  // Nothing temporary is left behind, spare files included.
+  EXPECT_EQ(Entries(), (Names{"a.txt", "b.txt", "blocked.txt", "c.txt", "gone.txt"}));
+}
+
 }  // namespace
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/FileTimes.h"
+#include "stockdata/CacheWrites.h"
 #include "stockdata/PriceCache.h"
 #include "stockdata/StockEntry.h"
 #include "stockdata/tests/DownloadFixture.h"
@@ -317,6 +318,33 @@ TEST_F(PriceCacheTest, SymbolIsEncodedWhereItCouldChangeTheRequest) {
     EXPECT_NE(TargetOf(server.Request()).find(c.query), std::string::npos) << server.Request();
     EXPECT_TRUE(Exists(c.fileName));
   }
+}
+
+// In a write scope the table takes its name behind the download, and has it once the write is
+// settled; a file that cannot even be begun is told at once, the entry keeping its close.
+TEST_F(PriceCacheTest, TablesWrittenInAScopeHaveTheirNamesWhenSettled) {
+  WriteOldFile("_IBMd.txt", "30-Nov-07,1,2,0.5,1.5,100,1.5\r\n", 13h);
+  const std::string table = Table({{"3-Dec-07", "10.50"}});
+  CaptureServer server(Ok(table));
+  CacheWriteScope scope;
+  StockEntry daily("IBM", kDailyKind, 0, 0);
+  EXPECT_EQ(Download(server, daily), kDownloadFetched);
+  EXPECT_EQ(daily.latestCloseText.str(), "10.50");
+  EXPECT_EQ(CacheWritesSoFar(), 1u);
+  SettleCacheWrites(1);
+  EXPECT_EQ(ReadFile("_IBMd.txt"), CacheBytes(table));
+
+  StockEntry weekly("IBM", kWeeklyKind, 0, 0);
+  weekly.latestCloseText.Assign("9.00");
+  EXPECT_EQ(DownloadPriceHistory(HostsAt(server), PathOf("missing/"), weekly, daily, nullptr, 0),
+            kDownloadFetched);
+  EXPECT_EQ(weekly.latestCloseText.str(), "9.00");
+  EXPECT_EQ(LoggedMessages(),
+            std::vector<std::string>{"Unable to create the weekly price cache for IBM, make sure "
+                                     "you have sufficient permission to write to this "
+                                     "directory."});
+  SettleCacheWrites();
+  EXPECT_EQ(LoggedMessages().size(), 1u);
 }
 
 }  // namespace
