@@ -35,15 +35,47 @@ struct OpenFolder {
   uid_t folderOwner = 0;
   int folderDescriptor = -1;
   int roomDescriptor = -1;
-  // The file that NeedsRefresh last found fresh, still open.
-  std::string keptPath;
-  int keptDescriptor = -1;
-  struct stat keptStatus {};
+  // The files that NeedsRefresh last found fresh, still open for their reads. A stock's files are
+  // read once the next stock's have been looked at, so two stocks' worth are kept.
+  struct KeptFile {
+    std::string path;
+    int descriptor = -1;
+    struct stat status {};
+  };
+  static constexpr std::size_t kKeptFiles = 8;
+  KeptFile kept[kKeptFiles];
+  std::size_t nextKept = 0;  // the slot the next one takes, the oldest
 
-  void Drop() {
-    if (keptDescriptor >= 0) ::close(keptDescriptor);
-    keptDescriptor = -1;
-    keptPath.clear();
+  void Keep(const std::string& path, int descriptor, const struct stat& status) {
+    for (KeptFile& file : kept) {
+      if (file.descriptor >= 0 && file.path == path) Drop(file);
+    }
+    KeptFile& slot = kept[nextKept];
+    nextKept = (nextKept + 1) % kKeptFiles;
+    Drop(slot);
+    slot = KeptFile{path, descriptor, status};
+  }
+
+  // The kept descriptor of path, handed over; -1 when none is kept.
+  int Take(const std::string& path, struct stat& status) {
+    for (KeptFile& file : kept) {
+      if (file.descriptor >= 0 && file.path == path) {
+        status = file.status;
+        file.path.clear();
+        return std::exchange(file.descriptor, -1);
+      }
+    }
+    return -1;
+  }
+
+  static void Drop(KeptFile& file) {
+    if (file.descriptor >= 0) ::close(file.descriptor);
+    file.descriptor = -1;
+    file.path.clear();
+  }
+
+  void DropAll() {
+    for (KeptFile& file : kept) Drop(file);
   }
 };
 
@@ -262,11 +294,7 @@ bool NeedsRefresh(const std::string& path) {
                       CacheFileOwners(path).Allow(status.st_uid);
   const bool stale = !usable || IsOld(status);
   if (!stale && openFolder != nullptr) {
-    // Kept for the read that follows.
-    openFolder->Drop();
-    openFolder->keptPath = path;
-    openFolder->keptDescriptor = descriptor;
-    openFolder->keptStatus = status;
+    openFolder->Keep(path, descriptor, status);  // for the read that follows
     return false;
   }
   ::close(descriptor);
@@ -274,12 +302,8 @@ bool NeedsRefresh(const std::string& path) {
 }
 
 int OpenCacheFile(const std::string& path, struct stat& status) {
-  int descriptor = -1;
-  if (openFolder != nullptr && openFolder->keptDescriptor >= 0 && openFolder->keptPath == path) {
-    descriptor = std::exchange(openFolder->keptDescriptor, -1);
-    status = openFolder->keptStatus;
-    openFolder->keptPath.clear();
-  } else {
+  int descriptor = openFolder != nullptr ? openFolder->Take(path, status) : -1;
+  if (descriptor < 0) {
     descriptor = OpenWithoutLinks(path);
     if (descriptor < 0) return -1;
     if (::fstat(descriptor, &status) != 0) {
@@ -359,7 +383,7 @@ CacheFolderScope::CacheFolderScope(std::string_view cacheFolder) {
 CacheFolderScope::~CacheFolderScope() {
   // Only the scope that opened the folder closes it; one inside it did nothing.
   if (!opened_) return;
-  openFolder->Drop();
+  openFolder->DropAll();
   if (openFolder->roomDescriptor >= 0) ::close(openFolder->roomDescriptor);
   ::close(openFolder->folderDescriptor);
   delete openFolder;

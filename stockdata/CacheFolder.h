@@ -57,9 +57,10 @@ inline constexpr platform::FolderSync kCacheFolderSync = platform::FolderSync::k
 // a HotSync). Inside the scope the folder and this account's room are opened once and their
 // owners read once; each cache file of them is then looked up by its name under those handles,
 // never through a link, and its owner and age are read from the open file. A file that
-// NeedsRefresh finds fresh stays open for the read that follows (OpenCacheFile), so a fresh file
-// costs one open. Outside any scope, and for a path outside the scope's folder, every call looks
-// its file up by its path.
+// NeedsRefresh finds fresh stays open for the read that follows (OpenCacheFile; the last eight
+// such files stay, two stocks' worth, as a stock is read after the next one's look), so a fresh
+// file costs one open. Outside any scope, and for a path outside the scope's folder, every call
+// looks its file up by its path.
 class CacheFolderScope {
  public:
   explicit CacheFolderScope(std::string_view cacheFolder);
