@@ -131,26 +131,46 @@ constexpr auto kWholePowersOfTen = [] {
   return powers;
 }();
 
-// The number of a price field, as ParseDecimal reads it.
-double PriceValue(std::string_view field) {
+// Digits with at most one point, from at up to the first other character or end: the whole
+// number they make, how many there are, and how many follow the point (-1 without one).
+struct DigitRun {
   std::uint64_t digits = 0;
   int count = 0;
-  int fraction = -1;  // digits after the point, -1 before it
-  for (const char c : field) {
+  int fraction = -1;
+  const char* stop = nullptr;  // the first character not taken
+};
+
+DigitRun ScanDigitRun(const char* at, const char* end) {
+  DigitRun run;
+  for (; at < end; ++at) {
+    const char c = *at;
     if (IsDigit(c)) {
-      digits = digits * 10 + static_cast<unsigned>(c - '0');
-      ++count;
-      if (fraction >= 0) ++fraction;
-    } else if (c == '.' && fraction < 0) {
-      fraction = 0;
+      run.digits = run.digits * 10 + static_cast<unsigned>(c - '0');
+      ++run.count;
+      if (run.fraction >= 0) ++run.fraction;
+    } else if (c == '.' && run.fraction < 0) {
+      run.fraction = 0;
     } else {
-      count = kExactDigits + 1;
       break;
     }
   }
-  if (count == 0 || count > kExactDigits) return ParseDecimal(field);
+  run.stop = at;
+  return run;
+}
+
+// The number of at most kExactDigits digits with fraction of them after the point, exactly the
+// double ParseDecimal gives for their text.
+double ExactValue(std::uint64_t digits, int fraction) {
   const double value = static_cast<double>(digits);
   return fraction > 0 ? value / kPowersOfTen[fraction] : value;
+}
+
+// The number of a price field, as ParseDecimal reads it.
+double PriceValue(std::string_view field) {
+  const char* const end = field.data() + field.size();
+  const DigitRun run = ScanDigitRun(field.data(), end);
+  if (run.stop != end || run.count == 0 || run.count > kExactDigits) return ParseDecimal(field);
+  return ExactValue(run.digits, run.fraction);
 }
 
 int UnitForValue(double value) {
@@ -255,10 +275,7 @@ struct PlainPrice {
   int fraction = 0;
 
   // As PriceValue values the text.
-  double Value() const {
-    const double value = static_cast<double>(digits);
-    return fraction > 0 ? value / kPowersOfTen[fraction] : value;
-  }
+  double Value() const { return ExactValue(digits, fraction); }
 
   // As ScaledValue(Value(), kindFlags) gives it. When the unit has at least as many decimals as
   // the text, that is the whole number the digits make in the unit: the quotient and product
@@ -359,25 +376,13 @@ const char* PlainDate(const char* at, const char* limit, PlainMonths& months, Pa
 // A price up to the comma that ends it, valued as PriceValue values it; null when it is not
 // digits with at most one point.
 const char* ReadPlainPrice(const char* at, const char* limit, PlainPrice& price) {
-  std::uint64_t digits = 0;
-  int count = 0;
-  int fraction = -1;
-  for (; at < limit; ++at) {
-    const char c = *at;
-    if (IsDigit(c)) {
-      digits = digits * 10 + static_cast<unsigned>(c - '0');
-      ++count;
-      if (fraction >= 0) ++fraction;
-    } else if (c == '.' && fraction < 0) {
-      fraction = 0;
-    } else {
-      break;
-    }
+  const DigitRun run = ScanDigitRun(at, limit);
+  if (run.stop == limit || *run.stop != ',' || run.count == 0 || run.count > kExactDigits) {
+    return nullptr;
   }
-  if (at == limit || *at != ',' || count == 0 || count > kExactDigits) return nullptr;
-  price.digits = digits;
-  price.fraction = fraction > 0 ? fraction : 0;
-  return at;
+  price.digits = run.digits;
+  price.fraction = run.fraction > 0 ? run.fraction : 0;
+  return run.stop;
 }
 
 // The characters the line takes with its line end, or 0 when it is not a plain line.
