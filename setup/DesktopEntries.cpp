@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -14,6 +13,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Path.h"
+#include "setup/SetupFiles.h"
 
 namespace setup {
 
@@ -112,26 +112,10 @@ std::string ReadWhole(const std::string& path) {
   return bytes;
 }
 
-bool Exists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-// The folders of path made as needed, each with mode 0755 less the umask.
-bool MakeFoldersFor(const std::string& path) {
-  const std::string folder = platform::DirectoryPart(path);
-  if (folder.size() <= 1) return true;
-  const std::string trimmed = folder.substr(0, folder.size() - 1);
-  struct stat status {};
-  if (::stat(trimmed.c_str(), &status) == 0) return S_ISDIR(status.st_mode);
-  if (!MakeFoldersFor(trimmed)) return false;
-  return ::mkdir(trimmed.c_str(), 0755) == 0 || errno == EEXIST;
-}
-
 // A file in place is setup's when the last manifest records it as it is, or, for an entry, when
 // it carries setup's mark; any other file of that name is the user's.
 bool MayReplace(const std::string& path, const ManifestEntry* recorded, bool isEntry) {
-  if (!Exists(path)) return true;
+  if (!EntryExists(path)) return true;
   if (recorded != nullptr && IsFileAsRecorded(path, *recorded)) return true;
   return isEntry && ReadWhole(path).find(std::string("\n") + kInstallationKey) != std::string::npos;
 }
@@ -221,8 +205,9 @@ void WriteDesktopFiles(const SetupState& state, std::vector<ManifestEntry>& inst
       continue;
     }
     platform::AtomicFile out;
-    if (!MakeFoldersFor(*path) || !out.Create(*path) || !out.SetPermissions(0644) ||
-        !out.Write(bytes.data(), bytes.size()) || !out.Commit()) {
+    if (platform::Failed(CreateDirectoryPath(platform::DirectoryPart(*path))) ||
+        !out.Create(*path) || !out.SetPermissions(0644) || !out.Write(bytes.data(), bytes.size()) ||
+        !out.Commit()) {
       Report(*path, "could not write");
       continue;
     }
@@ -236,7 +221,7 @@ std::vector<std::string> RemoveDesktopFiles(const std::vector<ManifestEntry>& ma
   std::vector<std::string> left;
   for (const ManifestEntry& entry : manifest) {
     const std::optional<std::string> path = DesktopFilePath(entry.name);
-    if (!path || !Exists(*path)) continue;
+    if (!path || !EntryExists(*path)) continue;
     if (!IsFileAsRecorded(*path, entry) || ::unlink(path->c_str()) != 0) left.push_back(*path);
   }
   return left;

@@ -321,6 +321,11 @@ HRESULT CreateDirectoryPath(const std::string& folder) {
   return S_OK;
 }
 
+bool EntryExists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
 void QueueHandheldFile(const SetupState& state) {
   const InstallAideBinding& aide = state.installAide;
   const std::string file = state.installDir + kHandheldFile;

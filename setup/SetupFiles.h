@@ -66,6 +66,9 @@ platform::HRESULT CopyToInstallDir(const SetupState& state, const std::string& s
 // A folder that is not a full path fails with kPathNotFound, as does one inside a file.
 platform::HRESULT CreateDirectoryPath(const std::string& folder);
 
+// Whether anything stands at path, a link or a folder too.
+bool EntryExists(const std::string& path);
+
 // installDir + pellor.prc for each HotSync user; results are not looked at.
 void QueueHandheldFile(const SetupState& state);
 

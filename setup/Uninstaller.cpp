@@ -32,11 +32,6 @@ std::string TemporaryFolder() {
   return platform::WithTrailingSeparator(folder != nullptr && *folder != '\0' ? folder : "/tmp");
 }
 
-bool Exists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
 // A file that cannot be deleted is moved into the temporary folder: a rename only, so never
 // across file systems. It never replaces a file there, which may be someone else's. True when
 // it is gone from the folder.
@@ -64,7 +59,7 @@ bool RemoveInstalledFiles(const std::string& folder, const std::string& hotSyncD
   const bool hasManifest = !left.managersFolder && ReadManifest(folder, manifest);
   bool allGone = true;
   for (const InstalledFile& file : kFileList) {
-    if (file.targetName == nullptr || !Exists(folder + file.targetName)) continue;
+    if (file.targetName == nullptr || !EntryExists(folder + file.targetName)) continue;
     if (left.managersFolder) {
       left.names.push_back(file.targetName);
       continue;
