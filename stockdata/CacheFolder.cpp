@@ -203,21 +203,23 @@ bool MakeRoom(const std::string& room) {
 // The mark of an account's last sweep: a file of its own in the cache folder whose time is the
 // sweep's. Not a cache file's name, so nothing takes it for one; the uninstaller removes it with
 // the folder.
-std::string SweepMarkName() { return ".swept-" + std::to_string(::geteuid()); }
+std::string SweepMarkOf(const std::string& folder) {
+  return folder + ".swept-" + std::to_string(::geteuid());
+}
 
 // Whether this account's last sweep of the folder is 12 hours old or more (or never was, or the
 // mark is not its own regular file).
-bool SweepIsDue(int folder) {
+bool SweepIsDue(const std::string& folder) {
   struct stat mark {};
-  if (::fstatat(folder, SweepMarkName().c_str(), &mark, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  if (::lstat(SweepMarkOf(folder).c_str(), &mark) != 0) return true;
   return !S_ISREG(mark.st_mode) || mark.st_uid != ::geteuid() || IsOld(mark);
 }
 
 // Dates the mark now, on the clock in force; a mark that cannot be written leaves the next run to
 // sweep again.
-void MarkSweep(int folder) {
-  const int mark = ::openat(folder, SweepMarkName().c_str(),
-                            O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+void MarkSweep(const std::string& folder) {
+  const int mark = ::open(SweepMarkOf(folder).c_str(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (mark < 0) return;
   struct stat status {};
   if (::fstat(mark, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
@@ -398,8 +400,7 @@ void KeepCacheFilesOf(std::string_view symbol, KeptCacheFiles& kept) {
 void PurgeCache(std::string_view cacheFolder, bool all, const KeptCacheFiles& kept,
                 PurgeSweep sweep) {
   const std::string folder(cacheFolder);
-  const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool sweeping = all || sweep == PurgeSweep::kNow || opened < 0 || SweepIsDue(opened);
+  const bool sweeping = all || sweep == PurgeSweep::kNow || SweepIsDue(folder);
   PurgeFolder(folder, all, kept, sweeping);
   // The room of this process, when it has one of its own.
   const std::string room = RoomOf(folder);
@@ -407,10 +408,7 @@ void PurgeCache(std::string_view cacheFolder, bool all, const KeptCacheFiles& ke
   if (status && S_ISDIR(status->st_mode) && status->st_uid == ::geteuid()) {
     PurgeFolder(room, all, kept, sweeping);
   }
-  if (opened >= 0) {
-    if (sweeping) MarkSweep(opened);
-    ::close(opened);
-  }
+  if (sweeping) MarkSweep(folder);
 }
 
 }  // namespace stockdata
