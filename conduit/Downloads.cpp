@@ -240,21 +240,6 @@ StockOutcome FetchStock(const DownloadView& view, Downloader& downloader, bool a
   return StockOutcome::kDone;
 }
 
-// The progress of a stock read after its downloads: shown as ever, but a cancel no longer stops
-// the reading.
-class UncancelableProgress final : public SyncProgress {
- public:
-  explicit UncancelableProgress(SyncProgress& shown) : shown_(shown) {}
-  void ShowProgress(const char* text, int index, int total) override {
-    shown_.ShowProgress(text, index, total);
-  }
-  void SetProgressRange(int count) override { shown_.SetProgressRange(count); }
-  bool IsCanceled() override { return false; }
-
- private:
-  SyncProgress& shown_;
-};
-
 // Then whatever files the stock has, however old, are read, so a stock whose download fails
 // keeps its bars; each read first waits for the file it reads. This happens once the next
 // stock's requests have gone out, or as the step ends: a cancel pressed after the stock's own
@@ -268,8 +253,7 @@ void ReadStock(const DownloadView& view, Downloader& downloader, stockdata::Stoc
   downloader.Parse(daily, true, false);
   stockdata::SettleCacheWrites(files.weekly);
   downloader.Parse(weekly, true, false);
-  UncancelableProgress progress(view.progress);
-  ReadFundamentalsFile(view.cacheFolder, progress, daily);
+  LoadFundamentalsOf(view.cacheFolder, daily);
   stockdata::ComputeIndicators(daily, dailyIndex);
   stockdata::ComputeIndicators(weekly, weeklyIndex);
   // From here on only the bars that go to the handheld are looked at. The smaller array first:

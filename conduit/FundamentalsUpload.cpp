@@ -61,12 +61,16 @@ void BuildRecord(std::uint8_t (&out)[stockdata::kFundamentalsSize],
 bool ReadFundamentalsFile(std::string_view cacheFolder, SyncProgress& progress,
                           stockdata::StockEntry& dailyEntry) {
   if (progress.IsCanceled()) return false;
+  LoadFundamentalsOf(cacheFolder, dailyEntry);
+  return true;
+}
+
+void LoadFundamentalsOf(std::string_view cacheFolder, stockdata::StockEntry& dailyEntry) {
   const platform::PathText fileName = stockdata::FundamentalsFileName(cacheFolder, dailyEntry);
   // Without a cache folder the name would point into whatever folder the process runs in.
-  if (cacheFolder.empty()) return true;
+  if (cacheFolder.empty()) return;
   // No file, or no line in it: the stock keeps the block it has.
   stockdata::LoadFundamentalsFile(fileName.str(), dailyEntry.fundamentals);
-  return true;
 }
 
 void UploadFundamentals(SyncContext& context, const char* name, stockdata::StockList& list) {

@@ -14,6 +14,8 @@ namespace dravolt {
 // False only when the HotSync was canceled, which ends the download sequence.
 bool ReadFundamentalsFile(std::string_view cacheFolder, SyncProgress& progress,
                           stockdata::StockEntry& dailyEntry);
+// The same whatever the progress says (a stock whose downloads are done is read to its end).
+void LoadFundamentalsOf(std::string_view cacheFolder, stockdata::StockEntry& dailyEntry);
 
 // Rewrites the database with a record for every stock of the list, in order.
 void UploadFundamentals(SyncContext& context, const char* name, stockdata::StockList& list);
