@@ -21,6 +21,7 @@
 #include "stockdata/Indicators.h"
 #include "stockdata/PriceCacheParser.h"
 #include "stockdata/StockEntry.h"
+#include "stockdata/bench/MadeUpTable.h"
 
 namespace {
 
@@ -60,27 +61,11 @@ std::chrono::year_month_day DateOf(int dayNumber) {
 }
 constexpr int kFirstDay = 7305;  // 1990-01-01
 
-int PriceCents(int n) { return 2000 + (n * 7919) % 3000; }
-unsigned Volume(int n) { return 100000 + static_cast<unsigned>(n * 104729) % 900000; }
-
 // A cache file of the given lines, newest first with CR LF as the conduit keeps them; line n
 // (0 the oldest) is dated kFirstDay + 2n + offset.
 bool WriteTable(const std::string& fileName, int lines, int offset) {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  for (int n = lines - 1; n >= 0; --n) {
-    const auto day = DateOf(kFirstDay + 2 * n + offset);
-    const int close = PriceCents(n);
-    char line[128];
-    std::snprintf(line, sizeof line,
-                  "%04d-%02u-%02u,%d.%02d,%d.%02d,%d.%02d,%d.%02d,%u,%d.%02d\r\n",
-                  static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
-                  static_cast<unsigned>(day.day()), close / 100 + 1, close % 100, close / 100 + 2,
-                  close % 100, close / 100 - 1, close % 100, close / 100, close % 100, Volume(n),
-                  close / 100, close % 100);
-    out << line;
-  }
-  out.close();
-  return static_cast<bool>(out);
+  return stockdata::bench::WriteMadeUpTable(
+      fileName, lines, [offset](int n) { return DateOf(kFirstDay + 2 * n + offset); });
 }
 
 // One stock's step as the download step runs it: parse, then indicators against the index.

@@ -15,6 +15,7 @@
 #include "stockdata/PriceCacheParser.h"
 #include "stockdata/Splits.h"
 #include "stockdata/StockEntry.h"
+#include "stockdata/bench/MadeUpTable.h"
 
 namespace {
 
@@ -50,25 +51,12 @@ std::chrono::year_month_day DayNumber(int n) {
   return year_month_day{sys_days{year{1990} / January / 1} + days{n}};
 }
 
-// Prices that wander up and down, and a volume, for day n.
-int PriceCents(int n) { return 2000 + (n * 7919) % 3000; }
-std::uint32_t Volume(int n) { return 100000 + static_cast<std::uint32_t>(n * 104729) % 900000; }
+using stockdata::bench::MadeUpPriceCents;
+using stockdata::bench::MadeUpVolume;
 
 // A cache file of the given number of lines, newest first as the service sends them.
 void WriteTable(const std::string& fileName, int lines) {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  for (int n = lines - 1; n >= 0; --n) {
-    const auto day = DayNumber(n);
-    const int close = PriceCents(n);
-    char line[128];
-    std::snprintf(line, sizeof line,
-                  "%04d-%02u-%02u,%d.%02d,%d.%02d,%d.%02d,%d.%02d,%u,%d.%02d\r\n",
-                  static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
-                  static_cast<unsigned>(day.day()), close / 100 + 1, close % 100, close / 100 + 2,
-                  close % 100, close / 100 - 1, close % 100, close / 100, close % 100, Volume(n),
-                  close / 100, close % 100);
-    out << line;
-  }
+  stockdata::bench::WriteMadeUpTable(fileName, lines, DayNumber);
 }
 
 void BM_ParsePriceCache(benchmark::State& state) {
@@ -151,11 +139,11 @@ StockEntry EntryOfBars(int bars, int step = 1, int firstDay = 0) {
     bar.date = stockdata::MakePackedDate(
         static_cast<unsigned>(static_cast<int>(day.year()) - stockdata::kPackedYearBase),
         static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
-    bar.close = static_cast<std::uint16_t>(PriceCents(n));
-    bar.open = static_cast<std::uint16_t>(PriceCents(n + 1));
+    bar.close = static_cast<std::uint16_t>(MadeUpPriceCents(n));
+    bar.open = static_cast<std::uint16_t>(MadeUpPriceCents(n + 1));
     bar.high = static_cast<std::uint16_t>(bar.close + 150);
     bar.low = static_cast<std::uint16_t>(bar.close - 150);
-    bar.volume = Volume(n) / 100;
+    bar.volume = MadeUpVolume(n) / 100;
   }
   return entry;
 }
